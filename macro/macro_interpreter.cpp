@@ -1,0 +1,116 @@
+#include "macro/macro_interpreter.h"
+
+#include <windows.h>
+
+#include "macro/visa_binding.h"
+
+namespace {
+
+// VISA's own default time-out, used when the session cannot tell its own.
+constexpr uint32_t kDefaultTimeoutMs = 2000;
+
+ViAddr RegisterAddress(const MacroOp& op) {
+    return reinterpret_cast<ViAddr>(static_cast<uintptr_t>(op.address));
+}
+
+// A read's destination is the 32-bit `data` taken as an address in this
+// process. A destination of 0 still gets the read, into a scratch value.
+template <typename T>
+T* ReadDestination(const MacroOp& op, T& scratch) {
+    if (op.data == 0) {
+        return &scratch;
+    }
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(op.data));
+}
+
+uint32_t SessionTimeoutMs(const VisaBinding& visa, ViSession session) {
+    uint32_t timeout = 0;
+    if (visa.viGetAttribute(session, VI_ATTR_TMO_VALUE, &timeout) < 0) {
+        return kDefaultTimeoutMs;
+    }
+    return timeout;
+}
+
+// Polls the register until (v & mask) == pattern. The first read that already
+// matches ends the wait without asking for the time-out; otherwise the wait
+// is bounded by the session's time-out.
+ViStatus Wait16(const VisaBinding& visa, const MacroOp* ops, const MacroOp& op) {
+    const uint16_t mask = static_cast<uint16_t>(op.data);
+    const uint16_t pattern = static_cast<uint16_t>(op.data2);
+    uint16_t value = 0;
+    visa.viPeek16(ops[0].data, RegisterAddress(op), &value);
+    if ((value & mask) == pattern) {
+        return VI_SUCCESS_SYNC;
+    }
+    const uint32_t timeout = SessionTimeoutMs(visa, ops[0].data);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (timeout != VI_TMO_INFINITE && GetTickCount64() - start >= timeout) {
+            return VI_ERROR_TMO;
+        }
+        visa.viPeek16(ops[0].data, RegisterAddress(op), &value);
+        if ((value & mask) == pattern) {
+            return VI_SUCCESS_SYNC;
+        }
+    }
+}
+
+void Modify16(const VisaBinding& visa, const MacroOp* ops, const MacroOp& op) {
+    uint16_t value = 0;
+    visa.viPeek16(ops[0].data, RegisterAddress(op), &value);
+    const uint16_t written = static_cast<uint16_t>((value & op.data) | op.data2);
+    visa.viPoke16(ops[0].data, RegisterAddress(op), written);
+}
+
+// Executes one record. The header's session is read at each call, as the
+// list may change under the macro's own reads.
+ViStatus ExecuteOp(const VisaBinding& visa, const MacroOp* ops, const MacroOp& op) {
+    uint8_t scratch8 = 0;
+    uint16_t scratch16 = 0;
+    uint32_t scratch32 = 0;
+    switch (op.opcode) {
+    case MACRO_OP_DELAY:
+        Sleep(op.data / 1000);
+        break;
+    case MACRO_OP_WAIT16:
+        return Wait16(visa, ops, op);
+    case MACRO_OP_POKE8:
+        visa.viPoke8(ops[0].data, RegisterAddress(op), static_cast<uint8_t>(op.data));
+        break;
+    case MACRO_OP_POKE16:
+        visa.viPoke16(ops[0].data, RegisterAddress(op), static_cast<uint16_t>(op.data));
+        break;
+    case MACRO_OP_POKE32:
+        visa.viPoke32(ops[0].data, RegisterAddress(op), op.data);
+        break;
+    case MACRO_OP_MODIFY16:
+        Modify16(visa, ops, op);
+        break;
+    case MACRO_OP_PEEK8:
+        visa.viPeek8(ops[0].data, RegisterAddress(op), ReadDestination(op, scratch8));
+        break;
+    case MACRO_OP_PEEK16:
+        visa.viPeek16(ops[0].data, RegisterAddress(op), ReadDestination(op, scratch16));
+        break;
+    case MACRO_OP_PEEK32:
+        visa.viPeek32(ops[0].data, RegisterAddress(op), ReadDestination(op, scratch32));
+        break;
+    default:
+        // Unknown opcodes are passed over.
+        break;
+    }
+    return VI_SUCCESS_SYNC;
+}
+
+}  // namespace
+
+ViStatus ExecuteMacroList(const MacroOp* ops, uint32_t count) {
+    const VisaBinding& visa = GetVisaBinding();
+    for (uint32_t i = 1; i < count; ++i) {
+        const ViStatus status = ExecuteOp(visa, ops, ops[i]);
+        if (status < 0) {
+            return status;
+        }
+    }
+    return VI_SUCCESS_SYNC;
+}

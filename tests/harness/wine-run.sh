@@ -1,0 +1,74 @@
+#!/bin/sh
+# Runs a Windows program under Wine in the build tree's own prefix.
+#
+#   wine-run.sh PROGRAM.exe [ARGS...]
+#
+# The prefix is MACROEXT_WINEPREFIX, or "wineprefix" beside the program's
+# folder (the build tree keeps every program in bin/). It is created on first
+# use, quietly and without installer dialogs, and one persistent wineserver
+# serves it until "wine-run.sh --stop" (or "wineserver -k") ends it.
+set -eu
+
+find_wine() {
+    for candidate in "${WINE:-}" wine64 /usr/lib/wine/wine64 wine; do
+        [ -n "$candidate" ] || continue
+        if command -v "$candidate" >/dev/null 2>&1; then
+            command -v "$candidate"
+            return 0
+        fi
+    done
+    echo "wine-run.sh: no wine64 found (install the wine64 package)" >&2
+    exit 127
+}
+
+find_wineserver() {
+    for candidate in "${WINESERVER:-}" wineserver /usr/lib/wine/wineserver; do
+        [ -n "$candidate" ] || continue
+        if command -v "$candidate" >/dev/null 2>&1; then
+            command -v "$candidate"
+            return 0
+        fi
+    done
+    echo "wine-run.sh: no wineserver found" >&2
+    exit 127
+}
+
+prefix_for() {
+    if [ -n "${MACROEXT_WINEPREFIX:-}" ]; then
+        echo "$MACROEXT_WINEPREFIX"
+    else
+        program_dir=$(cd "$(dirname "$1")" && pwd)
+        echo "$(dirname "$program_dir")/wineprefix"
+    fi
+}
+
+WINE=$(find_wine)
+WINESERVER=$(find_wineserver)
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+if [ "${1:-}" = "--stop" ]; then
+    [ $# -ge 2 ] || { echo "usage: wine-run.sh --stop PREFIX" >&2; exit 2; }
+    WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true
+    exit 0
+fi
+
+[ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2; exit 2; }
+
+WINEPREFIX=$(prefix_for "$1")
+export WINEPREFIX
+mkdir -p "$(dirname "$WINEPREFIX")"
+
+# Parallel test processes share the prefix: only one of them creates it.
+(
+    flock 9
+    if [ ! -f "$WINEPREFIX/.macroext-ready" ]; then
+        "$WINE" wineboot -i >/dev/null 2>&1 || true
+        "$WINESERVER" -w
+        touch "$WINEPREFIX/.macroext-ready"
+    fi
+    "$WINESERVER" -p 2>/dev/null || true
+) 9>"$WINEPREFIX.lock"
+
+exec "$WINE" "$@"
