@@ -63,12 +63,13 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 # Parallel test processes share the prefix: only one of them creates it.
 (
     flock 9
+    # The server outlives this script: it must hold neither the lock nor
+    # the caller's output pipes, or the caller would wait for it.
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&- || true
     if [ ! -f "$WINEPREFIX/.macroext-ready" ]; then
-        "$WINE" wineboot -i >/dev/null 2>&1 || true
-        "$WINESERVER" -w
+        "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
         touch "$WINEPREFIX/.macroext-ready"
     fi
-    "$WINESERVER" -p 2>/dev/null || true
 ) 9>"$WINEPREFIX.lock"
 
 exec "$WINE" "$@"

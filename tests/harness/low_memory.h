@@ -1,0 +1,23 @@
+#pragma once
+// Memory in the lowest 4 GiB of the process, where the 32-bit destination
+// field of a register macro's read can point.
+
+#include <cstddef>
+#include <cstdint>
+
+class LowMemory {
+public:
+    explicit LowMemory(size_t size);
+    ~LowMemory();
+    LowMemory(const LowMemory&) = delete;
+    LowMemory& operator=(const LowMemory&) = delete;
+
+    void* get() const { return memory_; }
+    template <typename T>
+    T* as() const { return static_cast<T*>(memory_); }
+    // The address as a macro record's 32-bit `data` field holds it.
+    uint32_t address() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(memory_)); }
+
+private:
+    void* memory_ = nullptr;
+};

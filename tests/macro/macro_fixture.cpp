@@ -1,0 +1,48 @@
+#include "tests/macro/macro_fixture.h"
+
+#include "tests/harness/test_paths.h"
+
+void UseVisaDouble(const char* variant) {
+    ASSERT_TRUE(SetDllDirectoryA(VisaDoubleFolder(variant).c_str()));
+}
+
+HMODULE LoadMacroExt() {
+    HMODULE module = LoadLibraryA(MacroExtDllPath().c_str());
+    EXPECT_NE(module, nullptr) << "cannot load " << MacroExtDllPath();
+    return module;
+}
+
+ViMacroExtFunction MacroExtEntry(HMODULE module) {
+    return reinterpret_cast<ViMacroExtFunction>(reinterpret_cast<void*>(GetProcAddress(module, "viMacroExt")));
+}
+
+std::vector<MacroOp> NewList() {
+    MacroOp header = {};
+    header.data = kListSession;
+    return {header};
+}
+
+void Append(std::vector<MacroOp>& list, uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2) {
+    MacroOp op = {};
+    op.opcode = opcode;
+    op.address = address;
+    op.data = data;
+    op.data2 = data2;
+    list.push_back(op);
+}
+
+void MacroTest::Bind(const char* variant, const char* fileName) {
+    UseVisaDouble(variant);
+    macroext_ = LoadMacroExt();
+    ASSERT_NE(macroext_, nullptr);
+    entry_ = MacroExtEntry(macroext_);
+    ASSERT_NE(entry_, nullptr);
+    ASSERT_EQ(entry_(kClientSession, nullptr, 0), VI_SUCCESS_SYNC);
+    visa_ = VisaDoubleClient::Attach(fileName);
+    ASSERT_TRUE(visa_.valid());
+    visa_.Reset();
+}
+
+int32_t MacroTest::Run(const std::vector<MacroOp>& list) {
+    return entry_(kClientSession, list.data(), static_cast<uint32_t>(list.size()));
+}
