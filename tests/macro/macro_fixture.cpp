@@ -16,6 +16,15 @@ ViMacroExtFunction MacroExtEntry(HMODULE module) {
     return reinterpret_cast<ViMacroExtFunction>(reinterpret_cast<void*>(GetProcAddress(module, "viMacroExt")));
 }
 
+MacroOp Op(uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2) {
+    MacroOp op = {};
+    op.opcode = opcode;
+    op.address = address;
+    op.data = data;
+    op.data2 = data2;
+    return op;
+}
+
 std::vector<MacroOp> NewList() {
     MacroOp header = {};
     header.data = kListSession;
@@ -23,12 +32,24 @@ std::vector<MacroOp> NewList() {
 }
 
 void Append(std::vector<MacroOp>& list, uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2) {
-    MacroOp op = {};
-    op.opcode = opcode;
-    op.address = address;
-    op.data = data;
-    op.data2 = data2;
-    list.push_back(op);
+    list.push_back(Op(opcode, address, data, data2));
+}
+
+LowList::LowList(const std::vector<MacroOp>& list) : count_(static_cast<uint32_t>(list.size())) {
+    const size_t size = list.size() * sizeof(MacroOp);
+    for (uintptr_t address = 0x20000000; address < 0xF0000000 && ops_ == nullptr; address += 0x10000) {
+        ops_ = static_cast<MacroOp*>(
+            VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    }
+    if (ops_ != nullptr) {
+        std::copy(list.begin(), list.end(), ops_);
+    }
+}
+
+LowList::~LowList() {
+    if (ops_ != nullptr) {
+        VirtualFree(ops_, 0, MEM_RELEASE);
+    }
 }
 
 void MacroTest::Bind(const char* variant, const char* fileName) {
@@ -45,4 +66,18 @@ void MacroTest::Bind(const char* variant, const char* fileName) {
 
 int32_t MacroTest::Run(const std::vector<MacroOp>& list) {
     return entry_(kClientSession, list.data(), static_cast<uint32_t>(list.size()));
+}
+
+int32_t MacroTest::Run(const LowList& list) {
+    return entry_(kClientSession, list.ops(), list.count());
+}
+
+std::vector<VisaDoubleCall> MacroTest::DeviceCalls() const {
+    std::vector<VisaDoubleCall> calls;
+    for (const VisaDoubleCall& call : visa_.Calls()) {
+        if (!(call.op == VISADBL_GET_ATTRIBUTE && call.attribute == kVendorMacroAttr)) {
+            calls.push_back(call);
+        }
+    }
+    return calls;
 }

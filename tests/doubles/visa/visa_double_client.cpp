@@ -44,6 +44,10 @@ void VisaDoubleClient::SetMacroStatus(int32_t status) const {
     Get<void (*)(int32_t)>("visadbl_SetMacroStatus")(status);
 }
 
+uint32_t VisaDoubleClient::CallCount() const {
+    return Get<uint32_t (*)()>("visadbl_CallCount")();
+}
+
 std::vector<VisaDoubleCall> VisaDoubleClient::Calls() const {
     auto count = Get<uint32_t (*)()>("visadbl_CallCount")();
     auto getCall = Get<int (*)(uint32_t, VisaDoubleCall*)>("visadbl_GetCall");

@@ -27,6 +27,7 @@ public:
     void SetRegisterAfterReads(uint64_t address, uint32_t reads, uint32_t value) const;
     void SetAttribute(uint32_t attribute, int32_t status, uint32_t value) const;
     void SetMacroStatus(int32_t status) const;
+    uint32_t CallCount() const;
     std::vector<VisaDoubleCall> Calls() const;
     // Calls of one kind, in order.
     std::vector<VisaDoubleCall> Calls(VisaDoubleOp op) const;

@@ -1,0 +1,91 @@
+// The binding's fields, seen from inside: which entry points were resolved.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "macro/visa_binding.h"
+#include "tests/harness/test_paths.h"
+
+namespace {
+
+struct BindCase {
+    const char* folder;
+    bool binds;
+    const char* boundFile;    // file the binding must belong to
+    const char* vendorMacro;  // name the vendor macro must be bound to, or null
+};
+
+class BindStateTest : public testing::TestWithParam<BindCase> {};
+
+TEST_P(BindStateTest, ResolvesTheExpectedEntryPoints) {
+    const BindCase& c = GetParam();
+    ASSERT_TRUE(SetDllDirectoryA(VisaDoubleFolder(c.folder).c_str()));
+    ASSERT_EQ(BindVisaLibrary(), c.binds);
+    const VisaBinding& binding = GetVisaBinding();
+    if (!c.binds) {
+        EXPECT_EQ(binding.library, nullptr);
+        return;
+    }
+    HMODULE expected = GetModuleHandleA(c.boundFile);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(binding.library, expected);
+    auto entry = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(expected, name)); };
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viPeek8), entry("viPeek8"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viPeek16), entry("viPeek16"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viPeek32), entry("viPeek32"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viPoke8), entry("viPoke8"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viPoke16), entry("viPoke16"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viPoke32), entry("viPoke32"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.viGetAttribute), entry("viGetAttribute"));
+    if (c.vendorMacro == nullptr) {
+        EXPECT_EQ(binding.vendorMacro, nullptr);
+    } else {
+        EXPECT_EQ(reinterpret_cast<void*>(binding.vendorMacro), entry(c.vendorMacro));
+    }
+    EXPECT_TRUE(BindVisaLibrary()) << "stays bound";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, BindStateTest,
+    testing::Values(BindCase{"zt_both", true, "ztvisa32.dll", "viZTMacro"},
+                    BindCase{"zt_ztmacro", true, "ztvisa32.dll", "viZTMacro"},
+                    BindCase{"zt_vlmacro", true, "ztvisa32.dll", "viVLMacro"},
+                    BindCase{"zt_nomacro", true, "ztvisa32.dll", nullptr},
+                    BindCase{"visa32_only", true, "visa32.dll", nullptr},
+                    BindCase{"visa32_vlmacro", true, "visa32.dll", "viVLMacro"},
+                    BindCase{"zt_and_visa32", true, "ztvisa32.dll", nullptr},
+                    BindCase{"zt_noattr_and_visa32", false, nullptr, nullptr},
+                    BindCase{"none", false, nullptr, nullptr}),
+    [](const testing::TestParamInfo<BindCase>& info) { return std::string(info.param.folder); });
+
+TEST(BindState, ThreadsNeverSeeAPartlyFilledBinding) {
+    ASSERT_TRUE(SetDllDirectoryA(VisaDoubleFolder("zt_both").c_str()));
+    constexpr int kThreads = 32;
+    std::atomic<int> waiting{kThreads};
+    std::atomic<int> complete{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            --waiting;
+            while (waiting.load() > 0) {
+            }
+            if (!BindVisaLibrary()) {
+                return;
+            }
+            const VisaBinding& b = GetVisaBinding();
+            if (b.library && b.viPeek8 && b.viPeek16 && b.viPeek32 && b.viPoke8 && b.viPoke16 && b.viPoke32 &&
+                b.viGetAttribute && b.vendorMacro) {
+                ++complete;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(complete.load(), kThreads);
+}
+
+}  // namespace
