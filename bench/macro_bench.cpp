@@ -1,0 +1,204 @@
+// macro_bench: what the register macro extension costs.
+//
+//   (a) a 1000-record list of pokes and peeks through viMacroExt, against the
+//       same 1000 calls made directly to the VISA library (ratio; target 1.05
+//       or less);
+//   (b) one viMacroExt call on a 2-record list once bound, in nanoseconds;
+//   (c) heap allocations made by macroext.dll on the interpreter path
+//       (target: none).
+//
+// The VISA library is the simulated instrument with its call log switched
+// off, so the figures are those of the extension and the calls it makes.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "macro/macroext.h"
+#include "tests/doubles/visa/visa_double_client.h"
+#include "tests/harness/import_patch.h"
+
+namespace {
+
+constexpr uint32_t kSession = 0x51;
+constexpr int kRecords = 1000;
+
+using Poke16 = void (*)(uint32_t, void*, uint16_t);
+using Peek16 = void (*)(uint32_t, void*, uint16_t*);
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Best of `rounds` timings of `body`, in seconds.
+template <typename Body>
+double BestOf(int rounds, Body body) {
+    double best = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        const double start = Now();
+        body();
+        best = std::min(best, Now() - start);
+    }
+    return best;
+}
+
+std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = std::strrchr(path, '\\');
+    if (slash != nullptr) {
+        *slash = '\0';
+    }
+    return path;
+}
+
+void* AllocateLow(size_t size) {
+    for (uintptr_t address = 0x10000000; address < 0xF0000000; address += 0x10000) {
+        void* memory = VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (memory != nullptr) {
+            return memory;
+        }
+    }
+    return nullptr;
+}
+
+MacroOp Op(uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2 = 0) {
+    MacroOp op = {};
+    op.opcode = opcode;
+    op.address = address;
+    op.data = data;
+    op.data2 = data2;
+    return op;
+}
+
+// ---- Allocation counting --------------------------------------------------
+
+std::atomic<long> g_allocations{0};
+
+void* __cdecl CountMalloc(size_t size) { ++g_allocations; return malloc(size); }
+void* __cdecl CountCalloc(size_t count, size_t size) { ++g_allocations; return calloc(count, size); }
+void* __cdecl CountRealloc(void* p, size_t size) { ++g_allocations; return realloc(p, size); }
+LPVOID WINAPI CountHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) { ++g_allocations; return HeapAlloc(heap, flags, size); }
+HLOCAL WINAPI CountLocalAlloc(UINT flags, SIZE_T size) { ++g_allocations; return LocalAlloc(flags, size); }
+HGLOBAL WINAPI CountGlobalAlloc(UINT flags, SIZE_T size) { ++g_allocations; return GlobalAlloc(flags, size); }
+LPVOID WINAPI CountVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
+    ++g_allocations;
+    return VirtualAlloc(address, size, type, protect);
+}
+
+struct AllocationRoute {
+    const char* dll;
+    const char* function;
+    void* counter;
+};
+
+const AllocationRoute kRoutes[] = {
+    {"msvcrt.dll", "malloc", reinterpret_cast<void*>(&CountMalloc)},
+    {"msvcrt.dll", "calloc", reinterpret_cast<void*>(&CountCalloc)},
+    {"msvcrt.dll", "realloc", reinterpret_cast<void*>(&CountRealloc)},
+    {"KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(&CountHeapAlloc)},
+    {"KERNEL32.dll", "LocalAlloc", reinterpret_cast<void*>(&CountLocalAlloc)},
+    {"KERNEL32.dll", "GlobalAlloc", reinterpret_cast<void*>(&CountGlobalAlloc)},
+    {"KERNEL32.dll", "VirtualAlloc", reinterpret_cast<void*>(&CountVirtualAlloc)},
+};
+
+}  // namespace
+
+int main() {
+    const std::string folder = ProgramFolder() + "\\visa-doubles\\zt_nomacro";
+    SetDllDirectoryA(folder.c_str());
+    HMODULE macroext = LoadLibraryA("macroext.dll");
+    auto viMacroExt = macroext == nullptr ? nullptr
+                                          : reinterpret_cast<ViMacroExtFunction>(
+                                                reinterpret_cast<void*>(GetProcAddress(macroext, "viMacroExt")));
+    if (viMacroExt == nullptr || viMacroExt(kSession, nullptr, 0) != VI_SUCCESS_SYNC) {
+        std::printf("cannot load and bind macroext.dll against %s\n", folder.c_str());
+        return 1;
+    }
+    VisaDoubleClient device = VisaDoubleClient::Attach("ztvisa32.dll");
+    device.SetLogging(false);
+    auto poke16 = reinterpret_cast<Poke16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPoke16")));
+    auto peek16 = reinterpret_cast<Peek16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPeek16")));
+
+    auto* low = static_cast<char*>(AllocateLow(1 << 20));
+    auto* readBack = reinterpret_cast<uint16_t*>(low);
+    auto* ops = reinterpret_cast<MacroOp*>(low + 4096);
+    ops[0] = Op(0, 0, kSession);
+    for (int i = 1; i <= kRecords; ++i) {
+        ops[i] = (i % 2) ? Op(MACRO_OP_POKE16, 0x20, static_cast<uint32_t>(i))
+                         : Op(MACRO_OP_PEEK16, 0x20, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(readBack)));
+    }
+
+    // (a) the list against the same calls made directly.
+    const int rounds = 300;
+    const double direct = BestOf(rounds, [&] {
+        for (int i = 1; i <= kRecords; ++i) {
+            if (i % 2) {
+                poke16(kSession, reinterpret_cast<void*>(static_cast<uintptr_t>(ops[i].address)),
+                       static_cast<uint16_t>(ops[i].data));
+            } else {
+                peek16(kSession, reinterpret_cast<void*>(static_cast<uintptr_t>(ops[i].address)), readBack);
+            }
+        }
+    });
+    const double macro = BestOf(rounds, [&] { viMacroExt(kSession, ops, kRecords + 1); });
+    std::printf("(a) 1000-record list: viMacroExt %.1f us, direct calls %.1f us, ratio %.3f (target <= 1.05)\n",
+                macro * 1e6, direct * 1e6, macro / direct);
+
+    // (b) one short call once bound.
+    const int calls = 200000;
+    const double shortCalls = BestOf(5, [&] {
+        for (int i = 0; i < calls; ++i) {
+            viMacroExt(kSession, ops, 2);
+        }
+    });
+    std::printf("(b) viMacroExt on a 2-record list: %.1f ns per call\n", shortCalls * 1e9 / calls);
+
+    // (c) heap allocations on the interpreter path, every opcode included.
+    MacroOp* every = ops + kRecords + 8;
+    every[0] = Op(0, 0, kSession);
+    every[1] = Op(MACRO_OP_DELAY, 0, 10);
+    every[2] = Op(MACRO_OP_POKE8, 0x30, 1);
+    every[3] = Op(MACRO_OP_POKE16, 0x30, 2);
+    every[4] = Op(MACRO_OP_POKE32, 0x30, 0x8003);
+    every[5] = Op(MACRO_OP_MODIFY16, 0x30, 0xFFFF, 0x8000);
+    every[6] = Op(MACRO_OP_WAIT16, 0x30, 0x8000, 0x8000);
+    every[7] = Op(MACRO_OP_PEEK8, 0x30, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(readBack)));
+    every[8] = Op(MACRO_OP_PEEK16, 0x30, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(readBack)));
+    every[9] = Op(MACRO_OP_PEEK32, 0x30, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(low + 8)));
+    every[10] = Op(0x7777, 0x30, 0);
+    std::string watched;
+    {
+        std::vector<ImportPatch*> patches;
+        for (const AllocationRoute& route : kRoutes) {
+            auto* patch = new ImportPatch(macroext, route.dll, route.function, route.counter);
+            if (patch->installed()) {
+                watched += std::string(watched.empty() ? "" : ", ") + route.function;
+            }
+            patches.push_back(patch);
+        }
+        g_allocations = 0;
+        for (int i = 0; i < 1000; ++i) {
+            viMacroExt(kSession, every, 11);
+            viMacroExt(kSession, ops, kRecords + 1);
+        }
+        for (ImportPatch* patch : patches) {
+            delete patch;
+        }
+    }
+    std::printf("(c) heap allocations in 2000 interpreted lists: %ld (target 0; watched: %s)\n",
+                g_allocations.load(), watched.empty() ? "none imported" : watched.c_str());
+    return 0;
+}

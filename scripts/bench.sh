@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmark under Wine.
+set -euo pipefail
+. "$(dirname "$0")/setup.sh"
+macroext_install
+macroext_build --target macro_bench
+trap macroext_stop_wine EXIT
+"$MACROEXT_ROOT/tests/harness/wine-run.sh" build/wine/bin/macro_bench.exe </dev/null

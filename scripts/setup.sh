@@ -1,0 +1,39 @@
+# Sourced by the other scripts: installs what the build needs and is missing.
+# Debian packages only; run as root (or with sudo available).
+
+macroext_need_packages() {
+    missing=""
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-x86-64-posix"
+    command -v x86_64-w64-mingw32-windres >/dev/null 2>&1 || missing="$missing binutils-mingw-w64-x86-64"
+    { command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; } || missing="$missing wine64"
+    command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+    command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
+    command -v flock >/dev/null 2>&1 || missing="$missing util-linux"
+    [ -f /usr/src/googletest/CMakeLists.txt ] || missing="$missing googletest"
+    echo "$missing"
+}
+
+macroext_install() {
+    missing=$(macroext_need_packages)
+    [ -n "$missing" ] || return 0
+    echo "Installing:$missing"
+    as_root=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null 2>&1 || { echo "need root to install:$missing" >&2; return 1; }
+        as_root="sudo"
+    fi
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
+    # shellcheck disable=SC2086
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing </dev/null
+}
+
+macroext_build() {
+    cmake --preset wine >/dev/null && cmake --build --preset wine "$@"
+}
+
+macroext_stop_wine() {
+    "$MACROEXT_ROOT/tests/harness/wine-run.sh" --stop "$MACROEXT_ROOT/build/wine/wineprefix"
+}
+
+MACROEXT_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$MACROEXT_ROOT" || exit 1
