@@ -26,6 +26,8 @@ int ClassifyVersionNumbers(DWORD platformId, DWORD majorVersion, DWORD minorVers
 int ClassifyWindowsVersion(void);
 
 // The cached code; classifies on first use (and again while it is WV_UNKNOWN).
+// Threads that use it first at the same time may each classify; they all
+// store the same value.
 int GetWindowsVersionCode(void);
 
 // 1 on NT 5.0 or later (codes 4, 7, 8, 9), else 0.
