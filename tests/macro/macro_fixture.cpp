@@ -52,14 +52,17 @@ LowList::~LowList() {
     }
 }
 
-void MacroTest::Bind(const char* variant, const char* fileName) {
+void MacroTest::Bind(const char* variant) {
     UseVisaDouble(variant);
     macroext_ = LoadMacroExt();
     ASSERT_NE(macroext_, nullptr);
     entry_ = MacroExtEntry(macroext_);
     ASSERT_NE(entry_, nullptr);
     ASSERT_EQ(entry_(kClientSession, nullptr, 0), VI_SUCCESS_SYNC);
-    visa_ = VisaDoubleClient::Attach(fileName);
+    visa_ = VisaDoubleClient::Attach("ztvisa32.dll");
+    if (!visa_.valid()) {
+        visa_ = VisaDoubleClient::Attach("visa32.dll");
+    }
     ASSERT_TRUE(visa_.valid());
     visa_.Reset();
 }

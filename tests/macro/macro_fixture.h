@@ -55,8 +55,8 @@ private:
 class MacroTest : public testing::Test {
 protected:
     // Loads macroext.dll against `variant` and runs one empty list so that the
-    // VISA double is bound, then resets the double.
-    void Bind(const char* variant, const char* fileName = "ztvisa32.dll");
+    // VISA double is bound, then resets the double it bound.
+    void Bind(const char* variant);
     int32_t Run(const std::vector<MacroOp>& list);
     int32_t Run(const LowList& list);
     // The double's calls, without the vendor-macro attribute queries that

@@ -1,0 +1,141 @@
+#include "macro/driver_gate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/suite_registry.h"
+#include "platform/windows_version.h"
+
+namespace {
+
+constexpr DWORD kMinimumValueBytes = 256;
+
+bool IsNt5OrLaterCode(int versionCode) {
+    return versionCode == WV_2000 || versionCode == WV_XP || versionCode == WV_VISTA || versionCode == WV_7;
+}
+
+class RegistryKeyGuard {
+public:
+    explicit RegistryKeyGuard(HKEY key) : key_(key) {}
+    ~RegistryKeyGuard() { RegCloseKey(key_); }
+    RegistryKeyGuard(const RegistryKeyGuard&) = delete;
+    RegistryKeyGuard& operator=(const RegistryKeyGuard&) = delete;
+
+private:
+    HKEY key_;
+};
+
+// Reads one unsigned decimal field as "%u" does (leading white space, an
+// optional sign, digits). Returns false, leaving *value alone, when no digits
+// follow.
+bool ParseField(const char*& cursor, DWORD* value) {
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(cursor, &end, 10);
+    if (end == cursor) {
+        return false;
+    }
+    *value = static_cast<DWORD>(parsed);
+    cursor = end;
+    return true;
+}
+
+// Asks the system afresh for its major version and service pack; false when
+// it cannot tell.
+bool QueryServicePack(DWORD* majorVersion, WORD* servicePackMajor) {
+    OSVERSIONINFOEXA info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+#ifdef _MSC_VER
+#pragma warning(suppress : 4996)  // the version the system reports is what the gate is about
+#endif
+    if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) {
+        return false;
+    }
+    *majorVersion = info.dwMajorVersion;
+    *servicePackMajor = info.wServicePackMajor;
+    return true;
+}
+
+// Reads "1394VersionCheck" of the suite configuration key into `text`
+// (kMinimumValueBytes + 1 bytes), terminated. False when the key cannot be
+// opened for full access or the value cannot be read whole.
+bool ReadMinimumText(char* text) {
+    HKEY key = nullptr;
+    if (OpenKeyFull64(HKEY_LOCAL_MACHINE, GetSuiteConfigKeyPath(), &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegistryKeyGuard guard(key);
+    DWORD size = kMinimumValueBytes;
+    if (RegQueryValueExA(key, "1394VersionCheck", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    text[size < kMinimumValueBytes ? size : kMinimumValueBytes] = '\0';
+    return true;
+}
+
+}  // namespace
+
+bool DriverGateApplies(int versionCode, DWORD majorVersion, WORD servicePackMajor) {
+    if (versionCode == WV_98 || versionCode == WV_ME) {
+        return true;
+    }
+    if (!IsNt5OrLaterCode(versionCode)) {
+        return false;
+    }
+    return !(majorVersion >= 5 && servicePackMajor >= 2);
+}
+
+void ParseMinimumDriverVersion(const char* text, DWORD* ms, DWORD* ls) {
+    DWORD fields[4] = {0, 0, 0, 0};
+    const char* cursor = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (*cursor != '.') {
+                break;
+            }
+            ++cursor;
+        }
+        if (!ParseField(cursor, &fields[i])) {
+            break;
+        }
+    }
+    *ms = (fields[0] << 16) | fields[1];
+    *ls = (fields[2] << 16) | fields[3];
+}
+
+bool DriverMeetsMinimum(DWORD fileMS, DWORD fileLS, DWORD minimumMS, DWORD minimumLS) {
+    if (fileMS != minimumMS) {
+        return fileMS > minimumMS;
+    }
+    return fileLS >= minimumLS;
+}
+
+int DecideDriverGate(const char* minimumText, DWORD fileMS, DWORD fileLS) {
+    if (minimumText == nullptr) {
+        return 1;
+    }
+    DWORD minimumMS = 0;
+    DWORD minimumLS = 0;
+    ParseMinimumDriverVersion(minimumText, &minimumMS, &minimumLS);
+    return DriverMeetsMinimum(fileMS, fileLS, minimumMS, minimumLS) ? 1 : 0;
+}
+
+int Check1394DriverGate() {
+    const int versionCode = GetWindowsVersionCode();
+    DWORD majorVersion = 0;
+    WORD servicePackMajor = 0;
+    if (IsWindows2000OrLater() && !QueryServicePack(&majorVersion, &servicePackMajor)) {
+        return 1;
+    }
+    if (!DriverGateApplies(versionCode, majorVersion, servicePackMajor)) {
+        return 1;
+    }
+    char minimum[kMinimumValueBytes + 1] = {};
+    if (!ReadMinimumText(minimum)) {
+        return 1;
+    }
+    DWORD fileMS = kUnreadableDriverVersion;
+    DWORD fileLS = kUnreadableDriverVersion;
+    GetOhci1394DriverVersion(&fileMS, &fileLS);
+    return DecideDriverGate(minimum, fileMS, fileLS);
+}
