@@ -5,7 +5,12 @@
 //       or less);
 //   (b) one viMacroExt call on a 2-record list once bound, in nanoseconds;
 //   (c) heap allocations made by macroext.dll on the interpreter path
-//       (target: none).
+//       (target: none);
+//   (d) a delegated call against a direct call of the VISA library's native
+//       macro function (ratio), with the 1394 driver gate allowing because no
+//       minimum is stored;
+//   (e) one evaluation of the 1394 driver gate where it reads the registry
+//       and the driver's version (Windows 7 SP1, Wine's default).
 //
 // The VISA library is the simulated instrument with its call log switched
 // off, so the figures are those of the extension and the calls it makes.
@@ -19,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "macro/driver_gate.h"
 #include "macro/macroext.h"
+#include "platform/windows_version.h"
 #include "tests/doubles/visa/visa_double_client.h"
 #include "tests/harness/import_patch.h"
 
@@ -28,7 +35,11 @@ namespace {
 constexpr uint32_t kSession = 0x51;
 constexpr int kRecords = 1000;
 
+constexpr uint32_t kVendorMacroAttr = 0x0FFF0016;
+constexpr const char* kConfigKey = "SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion";
+
 using Poke16 = void (*)(uint32_t, void*, uint16_t);
+using VendorMacro = int32_t (*)(uint32_t, const MacroOp*, uint32_t);
 using Peek16 = void (*)(uint32_t, void*, uint16_t*);
 
 double Now() {
@@ -117,7 +128,9 @@ const AllocationRoute kRoutes[] = {
 }  // namespace
 
 int main() {
-    const std::string folder = ProgramFolder() + "\\visa-doubles\\zt_nomacro";
+    // The instrument has a native macro function; its session says whether
+    // to use it (VENDOR_MACRO_ATTR), so one process measures both paths.
+    const std::string folder = ProgramFolder() + "\\visa-doubles\\zt_both";
     SetDllDirectoryA(folder.c_str());
     HMODULE macroext = LoadLibraryA("macroext.dll");
     auto viMacroExt = macroext == nullptr ? nullptr
@@ -131,6 +144,9 @@ int main() {
     device.SetLogging(false);
     auto poke16 = reinterpret_cast<Poke16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPoke16")));
     auto peek16 = reinterpret_cast<Peek16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPeek16")));
+    auto vendorMacro =
+        reinterpret_cast<VendorMacro>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viZTMacro")));
+    device.SetAttribute(kVendorMacroAttr, 0, 0);  // software path first
 
     auto* low = static_cast<char*>(AllocateLow(1 << 20));
     auto* readBack = reinterpret_cast<uint16_t*>(low);
@@ -200,5 +216,56 @@ int main() {
     }
     std::printf("(c) heap allocations in 2000 interpreted lists: %ld (target 0; watched: %s)\n",
                 g_allocations.load(), watched.empty() ? "none imported" : watched.c_str());
+
+    // (d) the delegated path against the native function called directly.
+    device.SetAttribute(kVendorMacroAttr, 0, 1);
+    const double delegated = BestOf(rounds, [&] { viMacroExt(kSession, ops, kRecords + 1); });
+    const double native = BestOf(rounds, [&] { vendorMacro(kSession, ops, kRecords + 1); });
+    std::printf("(d) delegated 1000-record list: viMacroExt %.1f us, native function %.1f us, ratio %.3f\n",
+                delegated * 1e6, native * 1e6, delegated / native);
+    const double shortDelegated = BestOf(5, [&] {
+        for (int i = 0; i < calls / 10; ++i) {
+            viMacroExt(kSession, ops, 2);
+        }
+    });
+    const double shortNative = BestOf(5, [&] {
+        for (int i = 0; i < calls / 10; ++i) {
+            vendorMacro(kSession, ops, 2);
+        }
+    });
+    std::printf("    delegated 2-record list: %.0f ns per call, native function alone %.0f ns\n",
+                shortDelegated * 1e9 / (calls / 10), shortNative * 1e9 / (calls / 10));
+
+    // (e) the gate where it reads its minimum and the driver's version.
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string driver = std::string(windows) + "\\system32\\drivers\\ohci1394.sys";
+    const std::string fixture = ProgramFolder() + "\\driver-fixtures\\5.1.2600.2180\\ohci1394.sys";
+    HKEY key = nullptr;
+    const bool prepared =
+        GetWindowsVersionCode() == WV_7 && CopyFileA(fixture.c_str(), driver.c_str(), FALSE) &&
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS;
+    if (prepared) {
+        const char minimum[] = "5.1.2600.1106";
+        RegSetValueExA(key, "1394VersionCheck", 0, REG_SZ, reinterpret_cast<const BYTE*>(minimum), sizeof minimum);
+        int allowed = 0;
+        const int evaluations = 2000;
+        const double gate = BestOf(3, [&] {
+            for (int i = 0; i < evaluations; ++i) {
+                allowed += Check1394DriverGate();
+            }
+        });
+        std::printf("(e) 1394 driver gate reading the registry and the driver's version: %.1f us per evaluation"
+                    " (%s)\n",
+                    gate * 1e6 / evaluations, allowed == 3 * evaluations ? "allowed" : "refused");
+        RegDeleteValueA(key, "1394VersionCheck");
+    } else {
+        std::printf("(e) skipped: needs Windows 7 SP1 and rights to place the driver file\n");
+    }
+    if (key != nullptr) {
+        RegCloseKey(key);
+    }
+    DeleteFileA(driver.c_str());
     return 0;
 }

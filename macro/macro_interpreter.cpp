@@ -62,54 +62,55 @@ void Modify16(const VisaBinding& visa, const MacroOp* ops, const MacroOp& op) {
     visa.viPoke16(ops[0].data, RegisterAddress(op), written);
 }
 
-// Executes one record. The header's session is read at each call, as the
-// list may change under the macro's own reads.
-ViStatus ExecuteOp(const VisaBinding& visa, const MacroOp* ops, const MacroOp& op) {
-    uint8_t scratch8 = 0;
-    uint16_t scratch16 = 0;
-    uint32_t scratch32 = 0;
-    switch (op.opcode) {
-    case MACRO_OP_DELAY:
-        Sleep(op.data / 1000);
-        break;
-    case MACRO_OP_WAIT16:
-        return Wait16(visa, ops, op);
-    case MACRO_OP_POKE8:
-        visa.viPoke8(ops[0].data, RegisterAddress(op), static_cast<uint8_t>(op.data));
-        break;
-    case MACRO_OP_POKE16:
-        visa.viPoke16(ops[0].data, RegisterAddress(op), static_cast<uint16_t>(op.data));
-        break;
-    case MACRO_OP_POKE32:
-        visa.viPoke32(ops[0].data, RegisterAddress(op), op.data);
-        break;
-    case MACRO_OP_MODIFY16:
-        Modify16(visa, ops, op);
-        break;
-    case MACRO_OP_PEEK8:
-        visa.viPeek8(ops[0].data, RegisterAddress(op), ReadDestination(op, scratch8));
-        break;
-    case MACRO_OP_PEEK16:
-        visa.viPeek16(ops[0].data, RegisterAddress(op), ReadDestination(op, scratch16));
-        break;
-    case MACRO_OP_PEEK32:
-        visa.viPeek32(ops[0].data, RegisterAddress(op), ReadDestination(op, scratch32));
-        break;
-    default:
-        // Unknown opcodes are passed over.
-        break;
-    }
-    return VI_SUCCESS_SYNC;
+// Reads into the record's destination, or into a scratch value when it has
+// none.
+template <typename T, typename PeekFunction>
+void Peek(PeekFunction peek, ViSession session, const MacroOp& op) {
+    T scratch = 0;
+    peek(session, RegisterAddress(op), ReadDestination(op, scratch));
 }
 
 }  // namespace
 
 ViStatus ExecuteMacroList(const MacroOp* ops, uint32_t count) {
     const VisaBinding& visa = GetVisaBinding();
+    // Each record's fields, and the header's session, are read when the
+    // record runs: an earlier read may have changed them.
     for (uint32_t i = 1; i < count; ++i) {
-        const ViStatus status = ExecuteOp(visa, ops, ops[i]);
-        if (status < 0) {
-            return status;
+        const MacroOp& op = ops[i];
+        switch (op.opcode) {
+        case MACRO_OP_DELAY:
+            Sleep(op.data / 1000);
+            break;
+        case MACRO_OP_WAIT16:
+            if (Wait16(visa, ops, op) != VI_SUCCESS_SYNC) {
+                return VI_ERROR_TMO;
+            }
+            break;
+        case MACRO_OP_POKE8:
+            visa.viPoke8(ops[0].data, RegisterAddress(op), static_cast<uint8_t>(op.data));
+            break;
+        case MACRO_OP_POKE16:
+            visa.viPoke16(ops[0].data, RegisterAddress(op), static_cast<uint16_t>(op.data));
+            break;
+        case MACRO_OP_POKE32:
+            visa.viPoke32(ops[0].data, RegisterAddress(op), op.data);
+            break;
+        case MACRO_OP_MODIFY16:
+            Modify16(visa, ops, op);
+            break;
+        case MACRO_OP_PEEK8:
+            Peek<uint8_t>(visa.viPeek8, ops[0].data, op);
+            break;
+        case MACRO_OP_PEEK16:
+            Peek<uint16_t>(visa.viPeek16, ops[0].data, op);
+            break;
+        case MACRO_OP_PEEK32:
+            Peek<uint32_t>(visa.viPeek32, ops[0].data, op);
+            break;
+        default:
+            // Unknown opcodes are passed over.
+            break;
         }
     }
     return VI_SUCCESS_SYNC;

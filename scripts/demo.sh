@@ -8,3 +8,6 @@ trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 echo "=== An instrument whose VISA library has no native macro function ==="
 "$run" build/wine/bin/macro_demo.exe zt_nomacro </dev/null
+echo
+echo "=== An instrument whose VISA library has a native macro function ==="
+"$run" build/wine/bin/macro_demo.exe zt_both </dev/null

@@ -4,8 +4,10 @@
 //   macro_demo [INSTRUMENT]
 //
 // INSTRUMENT names a folder below visa-doubles\ beside this program: the VISA
-// library that plays the instrument (default "zt_nomacro", a VISA library
-// without a native macro function, so the list runs in software).
+// library that plays the instrument. "zt_nomacro" (the default) has no native
+// macro function, so the list runs in software; "zt_both" has one, and the
+// whole list is handed to it. Either instrument reports that its session
+// supports native macros.
 
 #include <windows.h>
 
@@ -23,6 +25,7 @@ constexpr uint64_t kIdRegister = 0x00;
 constexpr uint64_t kControlRegister = 0x04;
 constexpr uint64_t kStatusRegister = 0x06;
 constexpr uint64_t kSetupRegister = 0x10;
+constexpr uint32_t kVendorMacroAttr = 0x0FFF0016;
 
 // Read-back variables; a read's destination must lie below 4 GiB.
 struct ReadBack {
@@ -164,6 +167,7 @@ int main(int argc, char** argv) {
         device = VisaDoubleClient::Attach("visa32.dll");
     }
     device.Reset();
+    device.SetAttribute(kVendorMacroAttr, 0, 1);
     device.SetRegister(kIdRegister, 0x5A17);
     device.SetRegister(kControlRegister, 0x00C3);
     device.SetRegisterAfterReads(kStatusRegister, 3, 0x8042);  // ready after three polls

@@ -128,6 +128,13 @@ int32_t RunMacro(uint32_t op, uint32_t vi, const MacroOp* ops, uint32_t count) {
         const uint64_t address = record.address;
         void* destination = reinterpret_cast<void*>(static_cast<uintptr_t>(record.data));
         switch (record.opcode) {
+        case MACRO_OP_DELAY: Sleep(record.data / 1000); break;
+        case MACRO_OP_WAIT16:
+            // The instrument's own wait, bounded so that a test cannot hang.
+            for (int poll = 0; poll < 1000000; ++poll) {
+                if ((ReadRegister(address) & record.data & 0xFFFF) == (record.data2 & 0xFFFF)) break;
+            }
+            break;
         case MACRO_OP_POKE8: WriteRegister(address, record.data & 0xFF); break;
         case MACRO_OP_POKE16: WriteRegister(address, record.data & 0xFFFF); break;
         case MACRO_OP_POKE32: WriteRegister(address, record.data); break;
