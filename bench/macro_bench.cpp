@@ -27,7 +27,10 @@
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
 #include "platform/windows_version.h"
+#include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"
+#include "tests/harness/low_memory.h"
+#include "tests/harness/test_paths.h"
 #include "tests/harness/import_patch.h"
 
 namespace {
@@ -63,35 +66,6 @@ double BestOf(int rounds, Body body) {
         best = std::min(best, Now() - start);
     }
     return best;
-}
-
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* slash = std::strrchr(path, '\\');
-    if (slash != nullptr) {
-        *slash = '\0';
-    }
-    return path;
-}
-
-void* AllocateLow(size_t size) {
-    for (uintptr_t address = 0x10000000; address < 0xF0000000; address += 0x10000) {
-        void* memory = VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        if (memory != nullptr) {
-            return memory;
-        }
-    }
-    return nullptr;
-}
-
-MacroOp Op(uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2 = 0) {
-    MacroOp op = {};
-    op.opcode = opcode;
-    op.address = address;
-    op.data = data;
-    op.data2 = data2;
-    return op;
 }
 
 // ---- Allocation counting --------------------------------------------------
@@ -130,7 +104,7 @@ const AllocationRoute kRoutes[] = {
 int main() {
     // The instrument has a native macro function; its session says whether
     // to use it (VENDOR_MACRO_ATTR), so one process measures both paths.
-    const std::string folder = ProgramFolder() + "\\visa-doubles\\zt_both";
+    const std::string folder = VisaDoubleFolder("zt_both");
     SetDllDirectoryA(folder.c_str());
     HMODULE macroext = LoadLibraryA("macroext.dll");
     auto viMacroExt = macroext == nullptr ? nullptr
@@ -148,7 +122,12 @@ int main() {
         reinterpret_cast<VendorMacro>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viZTMacro")));
     device.SetAttribute(kVendorMacroAttr, 0, 0);  // software path first
 
-    auto* low = static_cast<char*>(AllocateLow(1 << 20));
+    LowMemory lowMemory(1 << 20);
+    auto* low = lowMemory.as<char>();
+    if (low == nullptr) {
+        std::printf("no memory below 4 GiB\n");
+        return 1;
+    }
     auto* readBack = reinterpret_cast<uint16_t*>(low);
     auto* ops = reinterpret_cast<MacroOp*>(low + 4096);
     ops[0] = Op(0, 0, kSession);

@@ -16,7 +16,10 @@
 #include <string>
 
 #include "macro/macroext.h"
+#include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"
+#include "tests/harness/low_memory.h"
+#include "tests/harness/test_paths.h"
 
 namespace {
 
@@ -76,36 +79,6 @@ uint32_t LowAddress(const void* p) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
-MacroOp Op(uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2 = 0) {
-    MacroOp op = {};
-    op.opcode = opcode;
-    op.address = address;
-    op.data = data;
-    op.data2 = data2;
-    return op;
-}
-
-// Memory below 4 GiB for the list and the read-back variables.
-void* AllocateLow(size_t size) {
-    for (uintptr_t address = 0x10000000; address < 0xF0000000; address += 0x10000) {
-        void* memory = VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        if (memory != nullptr) {
-            return memory;
-        }
-    }
-    return nullptr;
-}
-
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* slash = std::strrchr(path, '\\');
-    if (slash != nullptr) {
-        *slash = '\0';
-    }
-    return path;
-}
-
 void PrintList(const MacroOp* ops, uint32_t count) {
     std::printf("Register macro (%u records):\n", count);
     std::printf("  [0] header           session 0x%X\n", ops[0].data);
@@ -140,7 +113,7 @@ void PrintInstrumentLog(const VisaDoubleClient& instrument) {
 
 int main(int argc, char** argv) {
     const std::string instrument = argc > 1 ? argv[1] : "zt_nomacro";
-    const std::string folder = ProgramFolder() + "\\visa-doubles\\" + instrument;
+    const std::string folder = VisaDoubleFolder(instrument.c_str());
     std::printf("Simulated instrument: %s\n", folder.c_str());
     SetDllDirectoryA(folder.c_str());
 
@@ -172,7 +145,9 @@ int main(int argc, char** argv) {
     device.SetRegister(kControlRegister, 0x00C3);
     device.SetRegisterAfterReads(kStatusRegister, 3, 0x8042);  // ready after three polls
 
-    void* low = AllocateLow(4096);
+    // The list and the read-back variables, below 4 GiB.
+    LowMemory lowMemory(4096);
+    void* low = lowMemory.get();
     if (low == nullptr) {
         std::printf("no memory below 4 GiB\n");
         return 1;

@@ -16,15 +16,6 @@ ViMacroExtFunction MacroExtEntry(HMODULE module) {
     return reinterpret_cast<ViMacroExtFunction>(reinterpret_cast<void*>(GetProcAddress(module, "viMacroExt")));
 }
 
-MacroOp Op(uint16_t opcode, uint64_t address, uint32_t data, uint32_t data2) {
-    MacroOp op = {};
-    op.opcode = opcode;
-    op.address = address;
-    op.data = data;
-    op.data2 = data2;
-    return op;
-}
-
 std::vector<MacroOp> NewList() {
     MacroOp header = {};
     header.data = kListSession;
@@ -35,20 +26,10 @@ void Append(std::vector<MacroOp>& list, uint16_t opcode, uint64_t address, uint3
     list.push_back(Op(opcode, address, data, data2));
 }
 
-LowList::LowList(const std::vector<MacroOp>& list) : count_(static_cast<uint32_t>(list.size())) {
-    const size_t size = list.size() * sizeof(MacroOp);
-    for (uintptr_t address = 0x20000000; address < 0xF0000000 && ops_ == nullptr; address += 0x10000) {
-        ops_ = static_cast<MacroOp*>(
-            VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    }
-    if (ops_ != nullptr) {
-        std::copy(list.begin(), list.end(), ops_);
-    }
-}
-
-LowList::~LowList() {
-    if (ops_ != nullptr) {
-        VirtualFree(ops_, 0, MEM_RELEASE);
+LowList::LowList(const std::vector<MacroOp>& list)
+    : memory_(list.size() * sizeof(MacroOp)), count_(static_cast<uint32_t>(list.size())) {
+    if (memory_.get() != nullptr) {
+        std::copy(list.begin(), list.end(), memory_.as<MacroOp>());
     }
 }
 

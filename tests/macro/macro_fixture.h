@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "macro/macroext.h"
+#include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"
+#include "tests/harness/low_memory.h"
 
 // The session the tests put in the list header, and the one the client passes.
 constexpr uint32_t kListSession = 0x1001;
@@ -29,26 +31,22 @@ ViMacroExtFunction MacroExtEntry(HMODULE module);
 // A list whose header holds kListSession.
 std::vector<MacroOp> NewList();
 void Append(std::vector<MacroOp>& list, uint16_t opcode, uint64_t address = 0, uint32_t data = 0, uint32_t data2 = 0);
-MacroOp Op(uint16_t opcode, uint64_t address = 0, uint32_t data = 0, uint32_t data2 = 0);
 
 // Copies a list into memory below 4 GiB, where the list's own reads can
 // point into it.
 class LowList {
 public:
     explicit LowList(const std::vector<MacroOp>& list);
-    ~LowList();
-    LowList(const LowList&) = delete;
-    LowList& operator=(const LowList&) = delete;
-    MacroOp* ops() const { return ops_; }
+    MacroOp* ops() const { return memory_.as<MacroOp>(); }
     uint32_t count() const { return count_; }
     // The low 32-bit address of a field of record i, for a read's `data`.
     template <typename Field>
     uint32_t AddressOf(Field MacroOp::*field, uint32_t i) const {
-        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&(ops_[i].*field)));
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&(ops()[i].*field)));
     }
 
 private:
-    MacroOp* ops_ = nullptr;
+    LowMemory memory_;
     uint32_t count_ = 0;
 };
 
