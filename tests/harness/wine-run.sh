@@ -72,4 +72,24 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
+# Listing the tests of a program (CTest's discovery) is retried when it does
+# not finish: under load a Wine process now and then fails to exit after
+# it has done its work, and a lost listing would lose the whole program's
+# tests. Only a complete, successful listing is passed on.
+case " $* " in
+    *" --gtest_list_tests "*)
+        listing=$(mktemp)
+        trap 'rm -f "$listing"' EXIT
+        for attempt in 1 2 3; do
+            if timeout 60 "$WINE" "$@" >"$listing" 2>&1 </dev/null; then
+                cat "$listing"
+                exit 0
+            fi
+            echo "wine-run.sh: listing attempt $attempt did not finish" >&2
+        done
+        cat "$listing"
+        exit 1
+        ;;
+esac
+
 exec "$WINE" "$@"
