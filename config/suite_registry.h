@@ -3,8 +3,11 @@
 //
 // The suite's keys live below HKEY_LOCAL_MACHINE in the 64-bit registry view.
 // Helpers that open or create a key fill *key on success only; the caller
-// then owns the handle and closes it with RegCloseKey. Results are registry
-// status codes (ERROR_SUCCESS on success).
+// then owns the handle and closes it with RegCloseKey (RegistryKey in
+// config/registry_key.h does so). A null `key` is refused with
+// ERROR_INVALID_PARAMETER. Results are registry status codes (ERROR_SUCCESS
+// on success), passed on as the registry gave them. The helpers keep no
+// state and may be called from any thread.
 
 #include <windows.h>
 
@@ -17,40 +20,60 @@ REGSAM View64Access(REGSAM access);
 REGSAM View32Access(REGSAM access);
 
 // Opens an existing key with the caller's mask in the 64-bit view. `options`
-// is accepted for compatibility and not used.
+// is accepted for compatibility and not used: the open passes none.
 LONG OpenKey64(HKEY parent, const char* subkey, DWORD options, REGSAM access, HKEY* key);
-// Opens an existing key for full access in the 64-bit view.
+// Opens an existing key for full access in the 64-bit view (0xF013F): a
+// caller without write rights on the key gets ERROR_ACCESS_DENIED.
 LONG OpenKeyFull64(HKEY parent, const char* subkey, HKEY* key);
-// Opens an existing key for reading in the 32-bit view.
+// Opens an existing key for reading in the 32-bit view (0x20219).
 LONG OpenKeyRead32(HKEY parent, const char* subkey, HKEY* key);
 // Opens a key for full access in the 64-bit view, creating it and any
-// missing keys on its path.
+// missing keys on its path (non-volatile, no class, default security).
+// An existing key is opened with its values untouched.
 LONG CreateKeyFull64(HKEY parent, const char* subkey, HKEY* key);
-// Deletes a key that has no subkeys, in the 64-bit view.
+// Deletes a key that has no subkeys, in the 64-bit view; a key with
+// subkeys is left in place and the call fails.
 LONG DeleteKey64(HKEY parent, const char* subkey);
+// UTF-16 twins of OpenKeyFull64 and CreateKeyFull64.
 LONG OpenKeyFull64W(HKEY parent, const wchar_t* subkey, HKEY* key);
 LONG CreateKeyFull64W(HKEY parent, const wchar_t* subkey, HKEY* key);
 
 // Length of the identity name buffers, terminator included.
 #define SUITE_NAME_CHARS 1024
 
-// Resolves the suite identity. A non-empty text in a given buffer is a
-// preferred name; on return each given buffer (either may be null) holds the
-// name in force. Returns 0 when the identity was found or stored, 1 when a
-// preferred name differs from it, else the status of creating the identity
-// key.
+// Resolves the suite identity, stored as "MfgName" and "KeyName" in
+// HKLM\SOFTWARE\Zantrel\Tessaline. Without a complete stored identity it is
+// Valcorien/BEXL when HKLM\SOFTWARE\Valcorien\BEXL opens, else the preferred
+// names or Zantrel/Tessaline, and is stored when the caller may create the
+// identity key. Both keys are opened for full access, so a caller without
+// write rights sees neither.
+//
+// A non-empty text in a given buffer is a preferred name (one without a
+// terminator in its SUITE_NAME_CHARS characters counts as none); on return
+// each given buffer (either may be null) holds the name in force. Names are
+// compared ignoring the case of ASCII letters. A stored name that cannot be
+// read, or does not fit its buffer with the terminator, counts as empty.
+// Returns 0 when the identity was found or stored, 1 when a preferred name
+// differs from it (nothing is written then), else the status of creating the
+// identity key, e.g. ERROR_ACCESS_DENIED. The names are delivered in every
+// case.
 LONG ResolveSuiteIdentity(char* mfgName, char* keyName);
 LONG ResolveSuiteIdentityW(wchar_t* mfgName, wchar_t* keyName);
 // ResolveSuiteIdentity with no preferred names.
 LONG GetSuiteIdentity(char* mfgName, char* keyName);
 LONG GetSuiteIdentityW(wchar_t* mfgName, wchar_t* keyName);
 
-// The names in force, in process-wide buffers rewritten on every call.
+// The names in force, resolved on every call into process-wide buffers that
+// each call rewrites: copy the text before the next call.
 const char* GetSuiteMfgName(void);
 const char* GetSuiteKeyName(void);
 
-// "SOFTWARE\<MfgName>\<KeyName>\CurrentVersion", fixed by the first call of
-// the process.
+// "SOFTWARE\<MfgName>\<KeyName>\CurrentVersion" below HKEY_LOCAL_MACHINE,
+// formed by the first call of the process from the identity then resolved
+// (stored or not) and never changed afterwards; the narrow and the wide path
+// are formed independently. Concurrent first calls all receive the same,
+// complete path. Never null. Names too long together for the 1024-character
+// path give a path cut at its end, which names no key.
 const char* GetSuiteConfigKeyPath(void);
 const wchar_t* GetSuiteConfigKeyPathW(void);
 

@@ -94,7 +94,9 @@ TEST_P(HarnessTest, ValuesKeepTheirTypeAndBytesInTheirOwnView) {
     const RegistryView view = GetParam();
     const RegistryView other = view == RegistryView::k64 ? RegistryView::k32 : RegistryView::k64;
     const std::vector<BYTE> odd = {'a', 'b', 'c'};
+    const std::vector<BYTE> unterminated = testreg::WideBytes(L"abc", false);
     ASSERT_TRUE(testreg::SetValue(view, kKey, "Odd", REG_SZ, odd));
+    ASSERT_TRUE(testreg::SetValue(view, kKey, "Unterminated", REG_SZ, unterminated));
     ASSERT_TRUE(testreg::SetValue(view, kKey, "Empty", REG_BINARY, {}));
     ASSERT_TRUE(testreg::SetString(view, kKey, "Text", "value"));
 
@@ -102,12 +104,14 @@ TEST_P(HarnessTest, ValuesKeepTheirTypeAndBytesInTheirOwnView) {
     ASSERT_TRUE(testreg::GetValue(view, kKey, "Odd", &value));
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(value.bytes, odd);
+    ASSERT_TRUE(testreg::GetValue(view, kKey, "Unterminated", &value));
+    EXPECT_EQ(value.bytes, unterminated);
     ASSERT_TRUE(testreg::GetValue(view, kKey, "Empty", &value));
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_BINARY));
     EXPECT_TRUE(value.bytes.empty());
     ASSERT_TRUE(testreg::GetValue(view, kKey, "Text", &value));
     EXPECT_EQ(value.bytes, testreg::WideBytes(L"value"));
-    EXPECT_EQ(testreg::ValueCount(view, kKey), 3);
+    EXPECT_EQ(testreg::ValueCount(view, kKey), 4);
 
     EXPECT_FALSE(testreg::KeyExists(other, kKey));
     EXPECT_EQ(testreg::GetString(other, kKey, "Text"), "<absent>");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,4 +127,8 @@ enum class Form { kNarrow, kWide };
 
 inline const char* FormName(Form form) {
     return form == Form::kNarrow ? "Narrow" : "Wide";
+}
+
+inline void PrintTo(Form form, std::ostream* os) {
+    *os << FormName(form);
 }

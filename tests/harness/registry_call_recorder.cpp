@@ -16,6 +16,10 @@ using DeleteKeyA = LONG(WINAPI*)(HKEY, LPCSTR);
 using DeleteKeyW = LONG(WINAPI*)(HKEY, LPCWSTR);
 using DeleteKeyExA = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
 using DeleteKeyExW = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+using SetValueExA = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
+using SetValueExW = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD);
+using QueryValueExA = LONG(WINAPI*)(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+using QueryValueExW = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 
 struct Originals {
     OpenKeyExA openA = nullptr;
@@ -26,6 +30,10 @@ struct Originals {
     DeleteKeyW deleteW = nullptr;
     DeleteKeyExA deleteExA = nullptr;
     DeleteKeyExW deleteExW = nullptr;
+    SetValueExA setA = nullptr;
+    SetValueExW setW = nullptr;
+    QueryValueExA queryA = nullptr;
+    QueryValueExW queryW = nullptr;
 };
 
 Originals g_originals;
@@ -142,6 +150,46 @@ LONG WINAPI RecordDeleteExW(HKEY parent, LPCWSTR subkey, REGSAM access, DWORD re
     return call.status;
 }
 
+template <typename Text, typename Original>
+LONG RecordSet(const char* function, Original original, HKEY key, Text name, DWORD reserved, DWORD type,
+               const BYTE* data, DWORD size) {
+    RegistryCall call = NewCall(function, key, static_cast<Text>(nullptr));
+    call.valueName = Wide(name);
+    call.optionsOrReserved = reserved;
+    call.valueType = type;
+    call.dataSize = size;
+    call.status = original(key, name, reserved, type, data, size);
+    Record(call);
+    return call.status;
+}
+
+LONG WINAPI RecordSetA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+    return RecordSet("RegSetValueExA", g_originals.setA, key, name, reserved, type, data, size);
+}
+
+LONG WINAPI RecordSetW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+    return RecordSet("RegSetValueExW", g_originals.setW, key, name, reserved, type, data, size);
+}
+
+template <typename Text, typename Original>
+LONG RecordQuery(const char* function, Original original, HKEY key, Text name, LPDWORD reserved, LPDWORD type,
+                 LPBYTE data, LPDWORD size) {
+    RegistryCall call = NewCall(function, key, static_cast<Text>(nullptr));
+    call.valueName = Wide(name);
+    call.dataSize = size != nullptr ? *size : 0;
+    call.status = original(key, name, reserved, type, data, size);
+    Record(call);
+    return call.status;
+}
+
+LONG WINAPI RecordQueryA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+    return RecordQuery("RegQueryValueExA", g_originals.queryA, key, name, reserved, type, data, size);
+}
+
+LONG WINAPI RecordQueryW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+    return RecordQuery("RegQueryValueExW", g_originals.queryW, key, name, reserved, type, data, size);
+}
+
 // The program may import a function or not; a call it does not import cannot
 // be made through its import table and needs no recording.
 template <typename Function>
@@ -167,6 +215,10 @@ RegistryCallRecorder::RegistryCallRecorder() {
     Patch(patches_, "RegDeleteKeyW", &RecordDeleteW, &g_originals.deleteW);
     Patch(patches_, "RegDeleteKeyExA", &RecordDeleteExA, &g_originals.deleteExA);
     Patch(patches_, "RegDeleteKeyExW", &RecordDeleteExW, &g_originals.deleteExW);
+    Patch(patches_, "RegSetValueExA", &RecordSetA, &g_originals.setA);
+    Patch(patches_, "RegSetValueExW", &RecordSetW, &g_originals.setW);
+    Patch(patches_, "RegQueryValueExA", &RecordQueryA, &g_originals.queryA);
+    Patch(patches_, "RegQueryValueExW", &RecordQueryW, &g_originals.queryW);
 }
 
 RegistryCallRecorder::~RegistryCallRecorder() = default;

@@ -1,7 +1,8 @@
 #pragma once
-// Records the registry key calls that the test program makes, with their
+// Records the registry calls that the test program makes, with their
 // arguments, by patching the program's own import address table for the
-// open, create and delete calls of advapi32 (ImportPatch). The calls still
+// key open, create and delete calls and the value set and query calls of
+// advapi32 (ImportPatch). The calls still
 // reach the registry. Code linked into the test program is observed; the
 // harness's own registry helpers run through the same imports, so record
 // only around the calls of interest.
@@ -22,7 +23,7 @@
 
 struct RegistryCall {
     std::string function;  // e.g. "RegOpenKeyExA"
-    HKEY parent = nullptr;
+    HKEY parent = nullptr;  // the key of a value call
     std::wstring subkey;   // narrow paths widened (ANSI code page)
     bool subkeyGiven = false;
     // RegOpenKeyEx: options; RegCreateKeyEx: reserved word.
@@ -33,6 +34,11 @@ struct RegistryCall {
     DWORD createOptions = 0;
     bool securityGiven = false;
     bool dispositionGiven = false;
+    // RegSetValueEx and RegQueryValueEx only: the value's name, the type
+    // written, and the bytes written or offered for reading.
+    std::wstring valueName;
+    DWORD valueType = 0;
+    DWORD dataSize = 0;
     LONG status = 0;
 };
 

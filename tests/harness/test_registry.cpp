@@ -1,6 +1,7 @@
 #include "tests/harness/test_registry.h"
 
 #include <sddl.h>
+#include <winternl.h>
 
 #include <cstring>
 
@@ -156,15 +157,31 @@ bool KeyExists(RegistryView view, const std::string& path) {
     return status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED;
 }
 
+// The registry's own value call of ntdll stores the bytes exactly as given.
+// RegSetValueExW does not under Wine: it adds a terminator to a string value
+// that lacks one, so it cannot lay out such values.
+using SetValueKeyFunction = LONG(NTAPI*)(HANDLE key, UNICODE_STRING* name, ULONG index, ULONG type,
+                                         const void* data, ULONG size);
+
 bool SetValue(RegistryView view, const std::string& path, const std::string& name, DWORD type,
               const std::vector<BYTE>& bytes) {
+    static const auto setValueKey = reinterpret_cast<SetValueKeyFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey")));
+    if (setValueKey == nullptr) {
+        return false;
+    }
     Key key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         Mask(view, KEY_ALL_ACCESS), nullptr, key.out(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    return RegSetValueExW(key.get(), Widen(name).c_str(), 0, type, bytes.empty() ? nullptr : bytes.data(),
-                          static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+    std::wstring wideName = Widen(name);
+    UNICODE_STRING valueName;
+    valueName.Buffer = &wideName[0];
+    valueName.Length = static_cast<USHORT>(wideName.size() * sizeof(wchar_t));
+    valueName.MaximumLength = valueName.Length;
+    return setValueKey(key.get(), &valueName, 0, type, bytes.empty() ? nullptr : bytes.data(),
+                       static_cast<ULONG>(bytes.size())) == 0;
 }
 
 bool SetString(RegistryView view, const std::string& path, const std::string& name, const std::string& text) {
@@ -202,8 +219,8 @@ bool GetValue(RegistryView view, const std::string& path, const std::string& nam
         return false;
     }
     value->bytes.assign(size, 0);
-    if (RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &type, value->bytes.empty() ? nullptr : value->bytes.data(),
-                         &size) != ERROR_SUCCESS) {
+    BYTE* data = value->bytes.empty() ? nullptr : value->bytes.data();
+    if (RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &type, data, &size) != ERROR_SUCCESS) {
         return false;
     }
     value->bytes.resize(size);
