@@ -15,13 +15,12 @@ const size_t kPathChars = 1024;
 //
 // Two names longer together than the buffer allows (more than 998
 // characters) are cut at the end of the buffer, terminated. No key can have
-// such a path: a key name holds at most 255 characters, and what the cut
-// keeps of the longer name is longer than that (at least 256 characters of
-// it remain whenever the names exceed 998 together, in UTF-16 and in any
-// single-byte code page). Every open and create of the cut path therefore
-// fails, as those of the whole path would, so the readers below it give
-// their defaults and the writers store nothing; the cut path never names
-// some other key.
+// such a path: a key name holds at most 255 characters, and one of the two
+// names keeps at least 500 of its characters in the cut path (in UTF-16 and
+// in any single-byte code page). Every open and create of the cut path
+// therefore fails, as those of the whole path would, so the readers below it
+// give their defaults and the writers store nothing; the cut path never
+// names some other key.
 template <typename Text>
 void FormatConfigKeyPath(typename Text::Char* path, const typename Text::Char* mfgName,
                          const typename Text::Char* keyName) {
@@ -86,8 +85,8 @@ const char* GetLegacyConfigKeyPath(void) {
         return nullptr;
     }
     RegistryKey legacyConfig;
-    if (OpenKeyFull64(HKEY_LOCAL_MACHINE, SUITE_LEGACY_CONFIG_KEY, legacyConfig.Receive()) != ERROR_SUCCESS) {
+    if (OpenKeyFull64(HKEY_LOCAL_MACHINE, kLegacyConfigKeyPath, legacyConfig.Receive()) != ERROR_SUCCESS) {
         return nullptr;
     }
-    return SUITE_LEGACY_CONFIG_KEY;
+    return kLegacyConfigKeyPath;
 }

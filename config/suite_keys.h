@@ -64,4 +64,4 @@ struct WideRegistryText {
 };
 
 // The separate configuration key of the older BEXL installation.
-#define SUITE_LEGACY_CONFIG_KEY "SOFTWARE\\Valcorien\\BEXL\\CurrentVersion"
+inline constexpr char kLegacyConfigKeyPath[] = "SOFTWARE\\Valcorien\\BEXL\\CurrentVersion";

@@ -54,19 +54,15 @@ void PrintTo(const PathCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-Situation With(const char* mfg, const char* key, bool legacy = false, bool writable = true) {
-    return Situation{mfg, key, legacy, writable, writable};
-}
-
 const PathCase kPathCases[] = {
-    {"NothingStored", With(nullptr, nullptr), kDefaultConfigKey, "Zantrel", "Tessaline"},
-    {"NothingStoredNoRights", With(nullptr, nullptr, false, false), kDefaultConfigKey, kAbsent, kAbsent},
-    {"LegacyKey", With(nullptr, nullptr, true), kLegacyConfigKey, "Valcorien", "BEXL"},
-    {"LegacyKeyNoRights", With(nullptr, nullptr, true, false), kDefaultConfigKey, kAbsent, kAbsent},
-    {"Stored", With("Maker", "Tools"), "SOFTWARE\\Maker\\Tools\\CurrentVersion", "Maker", "Tools"},
-    {"StoredNoRights", With("Maker", "Tools", false, false), kDefaultConfigKey, "Maker", "Tools"},
-    {"StoredWithLegacyKeyNoRights", With("Maker", "Tools", true, false), kDefaultConfigKey, "Maker", "Tools"},
-    {"StoredKeyNameEmpty", With("Maker", ""), kDefaultConfigKey, "Zantrel", "Tessaline"},
+    {"NothingStored", Nothing(), kDefaultConfigKey, "Zantrel", "Tessaline"},
+    {"NothingStoredNoRights", NoRights(Nothing()), kDefaultConfigKey, kAbsent, kAbsent},
+    {"LegacyKey", WithLegacy(Nothing()), kLegacyConfigKey, "Valcorien", "BEXL"},
+    {"LegacyKeyNoRights", NoRights(WithLegacy(Nothing())), kDefaultConfigKey, kAbsent, kAbsent},
+    {"Stored", Stored("Maker", "Tools"), "SOFTWARE\\Maker\\Tools\\CurrentVersion", "Maker", "Tools"},
+    {"StoredNoRights", NoRights(Stored("Maker", "Tools")), kDefaultConfigKey, "Maker", "Tools"},
+    {"StoredWithLegacyKeyNoRights", NoRights(WithLegacy(Stored("Maker", "Tools"))), kDefaultConfigKey, "Maker", "Tools"},
+    {"StoredKeyNameEmpty", Stored("Maker", ""), kDefaultConfigKey, "Zantrel", "Tessaline"},
 };
 
 class ConfigKeyPathTest : public SuiteRegistryTest,
@@ -96,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(ConfigKey, ConfigKeyPathTest,
 class ConfigKeyLifetimeTest : public SuiteRegistryTest {};
 
 TEST_F(ConfigKeyLifetimeTest, PathStaysWhileTheNamesFollowTheRegistry) {
-    ASSERT_NO_FATAL_FAILURE(Arrange(With("Maker", "Tools")));
+    ASSERT_NO_FATAL_FAILURE(Arrange(Stored("Maker", "Tools")));
     const char* first = GetSuiteConfigKeyPath();
     ASSERT_STREQ(first, "SOFTWARE\\Maker\\Tools\\CurrentVersion");
     EXPECT_STREQ(GetSuiteMfgName(), "Maker");
@@ -121,7 +117,7 @@ TEST_F(ConfigKeyLifetimeTest, PathStaysWhileTheNamesFollowTheRegistry) {
 }
 
 TEST_F(ConfigKeyLifetimeTest, FilledWhateverTheResolutionReported) {
-    ASSERT_NO_FATAL_FAILURE(Arrange(With(nullptr, nullptr, false, false)));
+    ASSERT_NO_FATAL_FAILURE(Arrange(NoRights(Nothing())));
     ASSERT_STREQ(GetSuiteConfigKeyPath(), kDefaultConfigKey);
     RestoreRights();
     // The identity could not be stored then; a later store changes nothing.
@@ -132,7 +128,7 @@ TEST_F(ConfigKeyLifetimeTest, FilledWhateverTheResolutionReported) {
 }
 
 TEST_F(ConfigKeyLifetimeTest, NamesWithoutWriteRightsAreTheDefaults) {
-    ASSERT_NO_FATAL_FAILURE(Arrange(With("Maker", "Tools", true, false)));
+    ASSERT_NO_FATAL_FAILURE(Arrange(NoRights(WithLegacy(Stored("Maker", "Tools")))));
     EXPECT_STREQ(GetSuiteMfgName(), "Zantrel");
     EXPECT_STREQ(GetSuiteKeyName(), "Tessaline");
 }
@@ -144,7 +140,7 @@ class ConfigKeyFormsTest : public SuiteRegistryTest, public testing::WithParamIn
 TEST_P(ConfigKeyFormsTest, AgreeCharacterForCharacterForAsciiNames) {
     const std::string mfg = GetParam();
     const std::string key = mfg + " Kit-2";
-    ASSERT_NO_FATAL_FAILURE(Arrange(With(mfg.c_str(), key.c_str())));
+    ASSERT_NO_FATAL_FAILURE(Arrange(Stored(mfg.c_str(), key.c_str())));
     const std::string narrow = GetSuiteConfigKeyPath();
     const std::wstring wide = GetSuiteConfigKeyPathW();
     EXPECT_EQ(narrow, PathOf(mfg, key));
@@ -190,7 +186,7 @@ TEST_P(ConfigKeyLengthTest, PathNeverOverflowsItsBuffer) {
     const Form form = std::get<1>(GetParam());
     const std::string mfg(c.mfgLength, 'm');
     const std::string key(c.keyLength, 'k');
-    ASSERT_NO_FATAL_FAILURE(Arrange(With(mfg.c_str(), key.c_str())));
+    ASSERT_NO_FATAL_FAILURE(Arrange(Stored(mfg.c_str(), key.c_str())));
 
     const std::string full = PathOf(mfg, key);
     const std::string path = ConfigKeyPath(form);
@@ -209,7 +205,7 @@ TEST_F(ConfigKeyLifetimeTest, CutPathNamesNoKey) {
     // Below the suite's own tree, so that nothing created by mistake outlives
     // the test.
     const std::string key(1000, 'k');
-    ASSERT_NO_FATAL_FAILURE(Arrange(With("Zantrel", key.c_str())));
+    ASSERT_NO_FATAL_FAILURE(Arrange(Stored("Zantrel", key.c_str())));
     const std::wstring path = GetSuiteConfigKeyPathW();
     ASSERT_EQ(path.size(), 1023u);
 
@@ -251,7 +247,7 @@ TEST_P(ConfigKeyRaceTest, EveryThreadGetsTheOneCompletePath) {
     if (GetParam().storedMfg != nullptr) {
         const std::string mfg(GetParam().nameLength, 'm');
         const std::string key(GetParam().nameLength, 'k');
-        ASSERT_NO_FATAL_FAILURE(Arrange(With(mfg.c_str(), key.c_str())));
+        ASSERT_NO_FATAL_FAILURE(Arrange(Stored(mfg.c_str(), key.c_str())));
         expected = PathOf(mfg, key);
     }
 
@@ -336,7 +332,7 @@ class LegacyConfigKeyTest : public SuiteRegistryTest, public testing::WithParamI
 
 TEST_P(LegacyConfigKeyTest, IsReportedOnlyBesideAnotherIdentity) {
     const LegacyCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Arrange(With(c.storedMfg, c.storedKey)));
+    ASSERT_NO_FATAL_FAILURE(Arrange(Stored(c.storedMfg, c.storedKey)));
     if (c.legacyConfigKey) {
         ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kLegacyConfigKey));
     }

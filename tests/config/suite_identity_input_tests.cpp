@@ -254,7 +254,7 @@ FailingNameRead::QueryW FailingNameRead::originalW_ = nullptr;
 class FailedReadTest : public SuiteRegistryTest, public testing::WithParamInterface<std::tuple<LONG, Form>> {};
 
 TEST_P(FailedReadTest, LeavesTheNameEmpty) {
-    ASSERT_NO_FATAL_FAILURE(Arrange(Situation{"Maker", "Tools", false, true, true}));
+    ASSERT_NO_FATAL_FAILURE(Arrange(Stored("Maker", "Tools")));
     Names names;
     {
         FailingNameRead failing(std::get<0>(GetParam()));
@@ -306,7 +306,7 @@ class PreferredNameTest : public SuiteRegistryTest,
 TEST_P(PreferredNameTest, IsReadWithinItsBuffer) {
     const PreferredCase& c = std::get<0>(GetParam());
     if (c.storedIdentity) {
-        ASSERT_NO_FATAL_FAILURE(Arrange(Situation{"Maker", "Tools", false, true, true}));
+        ASSERT_NO_FATAL_FAILURE(Arrange(Stored("Maker", "Tools")));
     }
     const std::string preferred(c.length, 'p');
     std::string mfg;

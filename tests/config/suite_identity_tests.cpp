@@ -12,31 +12,6 @@
 
 namespace {
 
-// --- Situations ----------------------------------------------------------
-
-Situation Nothing() {
-    return Situation{};
-}
-
-Situation Stored(const char* mfg, const char* key) {
-    Situation situation;
-    situation.storedMfg = mfg;
-    situation.storedKey = key;
-    return situation;
-}
-
-Situation WithLegacy(Situation situation) {
-    situation.legacyKey = true;
-    return situation;
-}
-
-// A caller without write rights on either key.
-Situation NoRights(Situation situation) {
-    situation.identityWritable = false;
-    situation.legacyWritable = false;
-    return situation;
-}
-
 // --- Calling either form ---------------------------------------------------
 
 struct Names {
@@ -137,8 +112,8 @@ const IdentityCase kIdentityCases[] = {
     {"LegacyKeyNoRights", NoRights(WithLegacy(Nothing())), kNone, kNone, 5, "Zantrel", "Tessaline", kAbsent,
      kAbsent},
     {"LegacyKeyIdentityKeyReadOnly",
-     Situation{nullptr, nullptr, true, false, true}, kNone, kNone, 5, "Valcorien", "BEXL", kAbsent, kAbsent},
-    {"LegacyKeyReadOnly", Situation{nullptr, nullptr, true, true, false}, kNone, kNone, 0, "Zantrel", "Tessaline",
+     IdentityKeyReadOnly(WithLegacy(Nothing())), kNone, kNone, 5, "Valcorien", "BEXL", kAbsent, kAbsent},
+    {"LegacyKeyReadOnly", LegacyKeyReadOnly(WithLegacy(Nothing())), kNone, kNone, 0, "Zantrel", "Tessaline",
      "Zantrel", "Tessaline"},
     {"PreferredMfgWithLegacyKey", WithLegacy(Nothing()), "Other", kNone, 1, "Valcorien", "BEXL", kAbsent, kAbsent},
     {"PreferredKeyWithLegacyKey", WithLegacy(Nothing()), kNone, "Kit", 1, "Valcorien", "BEXL", kAbsent, kAbsent},

@@ -33,6 +33,40 @@ struct Situation {
     bool legacyWritable = true;
 };
 
+// Builders of situations, to be combined: NoRights(WithLegacy(Stored(...))).
+inline Situation Nothing() {
+    return Situation{};
+}
+
+inline Situation Stored(const char* mfg, const char* key) {
+    Situation situation;
+    situation.storedMfg = mfg;
+    situation.storedKey = key;
+    return situation;
+}
+
+inline Situation WithLegacy(Situation situation) {
+    situation.legacyKey = true;
+    return situation;
+}
+
+// A caller without write rights on either key.
+inline Situation NoRights(Situation situation) {
+    situation.identityWritable = false;
+    situation.legacyWritable = false;
+    return situation;
+}
+
+inline Situation IdentityKeyReadOnly(Situation situation) {
+    situation.identityWritable = false;
+    return situation;
+}
+
+inline Situation LegacyKeyReadOnly(Situation situation) {
+    situation.legacyWritable = false;
+    return situation;
+}
+
 class SuiteRegistryTest : public CleanRegistryTest {
 protected:
     void TearDown() override {
