@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/registry_key.h"
 #include "config/suite_registry.h"
 #include "platform/windows_version.h"
 
@@ -13,17 +14,6 @@ constexpr DWORD kMinimumValueBytes = 256;
 bool IsNt5OrLaterCode(int versionCode) {
     return versionCode == WV_2000 || versionCode == WV_XP || versionCode == WV_VISTA || versionCode == WV_7;
 }
-
-class RegistryKeyGuard {
-public:
-    explicit RegistryKeyGuard(HKEY key) : key_(key) {}
-    ~RegistryKeyGuard() { RegCloseKey(key_); }
-    RegistryKeyGuard(const RegistryKeyGuard&) = delete;
-    RegistryKeyGuard& operator=(const RegistryKeyGuard&) = delete;
-
-private:
-    HKEY key_;
-};
 
 // Reads one unsigned decimal field as "%u" does (leading white space, an
 // optional sign, digits). Returns false, leaving *value alone, when no digits
@@ -59,13 +49,12 @@ bool QueryServicePack(DWORD* majorVersion, WORD* servicePackMajor) {
 // (kMinimumValueBytes + 1 bytes), terminated. False when the key cannot be
 // opened for full access or the value cannot be read whole.
 bool ReadMinimumText(char* text) {
-    HKEY key = nullptr;
-    if (OpenKeyFull64(HKEY_LOCAL_MACHINE, GetSuiteConfigKeyPath(), &key) != ERROR_SUCCESS) {
+    RegistryKey key;
+    if (OpenKeyFull64(HKEY_LOCAL_MACHINE, GetSuiteConfigKeyPath(), key.Receive()) != ERROR_SUCCESS) {
         return false;
     }
-    RegistryKeyGuard guard(key);
     DWORD size = kMinimumValueBytes;
-    if (RegQueryValueExA(key, "1394VersionCheck", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
+    if (RegQueryValueExA(key.get(), "1394VersionCheck", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
         ERROR_SUCCESS) {
         return false;
     }
