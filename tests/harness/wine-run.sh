@@ -72,24 +72,24 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
-# Listing the tests of a program (CTest's discovery) is retried when it does
-# not finish: under load a Wine process now and then fails to exit after
-# it has done its work, and a lost listing would lose the whole program's
-# tests. Only a complete, successful listing is passed on.
-case " $* " in
-    *" --gtest_list_tests "*)
-        listing=$(mktemp)
-        trap 'rm -f "$listing"' EXIT
-        for attempt in 1 2 3; do
-            if timeout 60 "$WINE" "$@" >"$listing" 2>&1 </dev/null; then
-                cat "$listing"
-                exit 0
-            fi
-            echo "wine-run.sh: listing attempt $attempt did not finish" >&2
-        done
-        cat "$listing"
-        exit 1
-        ;;
-esac
-
-exec "$WINE" "$@"
+# The program's output goes through a file, not straight to our caller: a
+# Wine service that the program happens to start (rpcss, plugplay, ...)
+# inherits the program's standard handles and outlives it, and a caller
+# reading a pipe (CTest) would then wait for that service to end.
+#
+# A program that ends in failure without printing anything never got to run
+# (every test program prints its results): in a new prefix under load Wine
+# now and then fails to start a process. Such a start is tried again, twice
+# at most, and reported.
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+for attempt in 1 2 3; do
+    status=0
+    "$WINE" "$@" >"$output" 2>&1 </dev/null || status=$?
+    if [ $status -eq 0 ] || [ -s "$output" ]; then
+        break
+    fi
+    echo "wine-run.sh: $1 ended with status $status and printed nothing (attempt $attempt)" >&2
+done
+cat "$output"
+exit $status
