@@ -11,10 +11,6 @@ namespace {
 
 constexpr DWORD kMinimumValueBytes = 256;
 
-bool IsNt5OrLaterCode(int versionCode) {
-    return versionCode == WV_2000 || versionCode == WV_XP || versionCode == WV_VISTA || versionCode == WV_7;
-}
-
 // Reads one unsigned decimal field as "%u" does (leading white space, an
 // optional sign, digits). Returns false, leaving *value alone, when no digits
 // follow.
@@ -68,7 +64,7 @@ bool DriverGateApplies(int versionCode, DWORD majorVersion, WORD servicePackMajo
     if (versionCode == WV_98 || versionCode == WV_ME) {
         return true;
     }
-    if (!IsNt5OrLaterCode(versionCode)) {
+    if (!IsWindows2000OrLaterCode(versionCode)) {
         return false;
     }
     return !(majorVersion >= 5 && servicePackMajor >= 2);

@@ -65,7 +65,11 @@ extern "C" int GetWindowsVersionCode(void) {
 }
 
 extern "C" int IsWindows2000OrLater(void) {
-    switch (GetWindowsVersionCode()) {
+    return IsWindows2000OrLaterCode(GetWindowsVersionCode());
+}
+
+extern "C" int IsWindows2000OrLaterCode(int code) {
+    switch (code) {
     case WV_2000:
     case WV_XP:
     case WV_VISTA:

@@ -32,6 +32,8 @@ int GetWindowsVersionCode(void);
 
 // 1 on NT 5.0 or later (codes 4, 7, 8, 9), else 0.
 int IsWindows2000OrLater(void);
+// The same question for a given code.
+int IsWindows2000OrLaterCode(int code);
 
 // 1 on the NT family (codes 1, 4, 7, 8, 9), else 0.
 int IsWindowsNtFamily(void);
