@@ -1,0 +1,12 @@
+#include <macroext.h>
+#include <platform/windows_version.h>
+#include <config/suite_registry.h>
+
+int main() {
+    MacroOp header = {};
+    // Linking both proves the import library and the support library resolve.
+    return viMacroExt(0, &header, 0) == VI_ERROR_LIBRARY_NFOUND && GetWindowsVersionCode() != WV_UNKNOWN &&
+                   View64Access(KEY_READ) == (KEY_READ | KEY_WOW64_64KEY)
+               ? 0
+               : 1;
+}
