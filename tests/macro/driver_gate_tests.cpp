@@ -142,7 +142,7 @@ TEST(DriverGateDecision, AllowsWhenTheMinimumCannotBeRead) {
 
 // ---- The driver's version ------------------------------------------------
 
-class DriverVersionTest : public CleanRegistryTest {};
+class GateOnThisSystemTest : public CleanRegistryTest {};
 
 struct VersionCase {
     const char* fixture;
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"LongerThanTheBuffer", true, REG_SZ, Text("9.0" + std::string(254, 'x'), false), "5.1.2600.1106", 1}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DriverVersionTest, ReadsItsInputsAfreshOnEveryCall) {
+TEST_F(GateOnThisSystemTest, ReadsItsInputsAfreshOnEveryCall) {
     ASSERT_EQ(GetWindowsVersionCode(), WV_7);
     InstalledDriver driver("5.1.2600.1106");
     EXPECT_EQ(Check1394DriverGate(), 1);
@@ -254,7 +254,7 @@ TEST_F(DriverVersionTest, ReadsItsInputsAfreshOnEveryCall) {
     EXPECT_EQ(Check1394DriverGate(), 1) << "driver gone";
 }
 
-TEST_F(DriverVersionTest, AllowsWhenTheKeyCannotBeOpenedForFullAccess) {
+TEST_F(GateOnThisSystemTest, AllowsWhenTheKeyCannotBeOpenedForFullAccess) {
     InstalledDriver driver("5.1.2600.1106");
     ASSERT_TRUE(testreg::SetString(RegistryView::k64, kConfigKey, kMinimumValue, "9.0"));
     EXPECT_EQ(Check1394DriverGate(), 0);
@@ -263,7 +263,7 @@ TEST_F(DriverVersionTest, AllowsWhenTheKeyCannotBeOpenedForFullAccess) {
     EXPECT_EQ(Check1394DriverGate(), 1);
 }
 
-TEST_F(DriverVersionTest, MinimumInThe32BitViewIsNotSeen) {
+TEST_F(GateOnThisSystemTest, MinimumInThe32BitViewIsNotSeen) {
     InstalledDriver driver("5.1.2600.1106");
     ASSERT_TRUE(testreg::SetString(RegistryView::k32, kConfigKey, kMinimumValue, "9.0"));
     EXPECT_EQ(Check1394DriverGate(), 1);
