@@ -10,9 +10,17 @@ const REGSAM kFullAccess64 = KEY_ALL_ACCESS | KEY_WOW64_64KEY;
 // Read access in the 32-bit view (0x20219).
 const REGSAM kReadAccess32 = KEY_READ | KEY_WOW64_32KEY;
 
-// The registry may clear the handle variable of a failed call; the caller's
-// variable is written only when a key was really opened.
-LONG Deliver(LONG status, HKEY opened, HKEY* key) {
+// Runs one open or create call into a local handle and writes the caller's
+// variable only when a key was really opened (the registry may clear the
+// variable of a failed call). A missing variable is refused with the status
+// the registry itself gives for it, without calling the registry.
+template <typename RegistryCall>
+LONG OpenInto(HKEY* key, RegistryCall call) {
+    if (key == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    HKEY opened = nullptr;
+    const LONG status = call(&opened);
     if (status == ERROR_SUCCESS) {
         *key = opened;
     }
@@ -29,46 +37,25 @@ REGSAM View32Access(REGSAM access) {
     return access | KEY_WOW64_32KEY;
 }
 
-// Every helper below refuses a missing handle variable with the status the
-// registry itself gives for it, without calling the registry.
-
 LONG OpenKey64(HKEY parent, const char* subkey, DWORD options, REGSAM access, HKEY* key) {
     // Kept for the callers' sake; the open always passes no options.
     (void)options;
-    if (key == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    HKEY opened = nullptr;
-    LONG status = RegOpenKeyExA(parent, subkey, 0, View64Access(access), &opened);
-    return Deliver(status, opened, key);
+    return OpenInto(key, [&](HKEY* opened) { return RegOpenKeyExA(parent, subkey, 0, View64Access(access), opened); });
 }
 
 LONG OpenKeyFull64(HKEY parent, const char* subkey, HKEY* key) {
-    if (key == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    HKEY opened = nullptr;
-    LONG status = RegOpenKeyExA(parent, subkey, 0, kFullAccess64, &opened);
-    return Deliver(status, opened, key);
+    return OpenInto(key, [&](HKEY* opened) { return RegOpenKeyExA(parent, subkey, 0, kFullAccess64, opened); });
 }
 
 LONG OpenKeyRead32(HKEY parent, const char* subkey, HKEY* key) {
-    if (key == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    HKEY opened = nullptr;
-    LONG status = RegOpenKeyExA(parent, subkey, 0, kReadAccess32, &opened);
-    return Deliver(status, opened, key);
+    return OpenInto(key, [&](HKEY* opened) { return RegOpenKeyExA(parent, subkey, 0, kReadAccess32, opened); });
 }
 
 LONG CreateKeyFull64(HKEY parent, const char* subkey, HKEY* key) {
-    if (key == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    HKEY opened = nullptr;
-    LONG status = RegCreateKeyExA(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kFullAccess64, nullptr,
-                                  &opened, nullptr);
-    return Deliver(status, opened, key);
+    return OpenInto(key, [&](HKEY* opened) {
+        return RegCreateKeyExA(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kFullAccess64, nullptr, opened,
+                               nullptr);
+    });
 }
 
 LONG DeleteKey64(HKEY parent, const char* subkey) {
@@ -77,20 +64,12 @@ LONG DeleteKey64(HKEY parent, const char* subkey) {
 }
 
 LONG OpenKeyFull64W(HKEY parent, const wchar_t* subkey, HKEY* key) {
-    if (key == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    HKEY opened = nullptr;
-    LONG status = RegOpenKeyExW(parent, subkey, 0, kFullAccess64, &opened);
-    return Deliver(status, opened, key);
+    return OpenInto(key, [&](HKEY* opened) { return RegOpenKeyExW(parent, subkey, 0, kFullAccess64, opened); });
 }
 
 LONG CreateKeyFull64W(HKEY parent, const wchar_t* subkey, HKEY* key) {
-    if (key == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    HKEY opened = nullptr;
-    LONG status = RegCreateKeyExW(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kFullAccess64, nullptr,
-                                  &opened, nullptr);
-    return Deliver(status, opened, key);
+    return OpenInto(key, [&](HKEY* opened) {
+        return RegCreateKeyExW(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kFullAccess64, nullptr, opened,
+                               nullptr);
+    });
 }

@@ -81,14 +81,6 @@ extern "C" int IsWindows2000OrLaterCode(int code) {
 }
 
 extern "C" int IsWindowsNtFamily(void) {
-    switch (GetWindowsVersionCode()) {
-    case WV_NT4:
-    case WV_2000:
-    case WV_XP:
-    case WV_VISTA:
-    case WV_7:
-        return 1;
-    default:
-        return 0;
-    }
+    const int code = GetWindowsVersionCode();
+    return code == WV_NT4 || IsWindows2000OrLaterCode(code) ? 1 : 0;
 }
