@@ -10,6 +10,7 @@
 
 #include "tests/config/settings_test_support.h"
 #include "tests/harness/import_patch.h"
+#include "tests/harness/registry_call_recorder.h"
 
 namespace {
 
@@ -276,3 +277,42 @@ TEST_F(SettingsTest, VisaPresentSetterRemovesTheOlderName) {
 }
 
 }  // namespace
+
+// --- Key paths that do not fit their buffers -------------------------------------------
+
+// A stored identity whose product name makes the suite key path long; the
+// manufacturer stays Zantrel, so that the keys are cleaned with the others.
+class LongIdentityTest : public CleanRegistryTest {
+protected:
+    std::string UseIdentity(size_t keyLength) {
+        const std::string mfg = "Zantrel";
+        const std::string key(keyLength, 'k');
+        EXPECT_TRUE(testreg::SetString(RegistryView::k64, "SOFTWARE\\Zantrel\\Tessaline", "MfgName", mfg));
+        EXPECT_TRUE(testreg::SetString(RegistryView::k64, "SOFTWARE\\Zantrel\\Tessaline", "KeyName", key));
+        const std::string path = "SOFTWARE\\" + mfg + "\\" + key + "\\CurrentVersion";
+        EXPECT_EQ(GetSuiteConfigKeyPath(), path);
+        return path;
+    }
+};
+
+TEST_F(LongIdentityTest, VisaInfoPathBeyond1024CharactersOpensNothing) {
+    // 1015 characters; with "\VISAInfo" 1024, one more than fits.
+    ASSERT_EQ(UseIdentity(983).size(), 1015u);
+    RegistryCallRecorder recorder;
+    ASSERT_TRUE(recorder.installed());
+    EXPECT_EQ(GetDefaultLockWait(), 0u);
+    EXPECT_NE(SetDefaultLockWait(1), ERROR_SUCCESS);
+    EXPECT_EQ(GetVisaLogging(), VISA_LOGGING_OFF);
+    EXPECT_NE(SetVisaLogging(VISA_LOGGING_ODS), ERROR_SUCCESS);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(LongIdentityTest, NumberReaderNeedsAKeyPathOf127CharactersAtMost) {
+    // A real key whose path (145 characters) does not fit the 128-character copy.
+    const std::string path = UseIdentity(113);
+    ASSERT_EQ(path.size(), 145u);
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, path, "V", "5"));
+    EXPECT_EQ(ReadSuiteInt("V", -1), 5);
+    EXPECT_EQ(ReadSuiteNumber("V", -1), -1);
+    EXPECT_EQ(GetNkoStartupTimeout(-1), -1);
+}
