@@ -1,8 +1,8 @@
 // settings_bench: what the typed and named settings cost.
 //
-//   (a) ReadSuiteInt of a stored value against the same open, query and close
+//   settings (a) ReadSuiteInt of a stored value against the same open, query and close
 //       made directly with the registry API (ratio; target 1.05 or less);
-//   (b) heap allocations made by each reader and writer (target: none).
+//   settings (b) heap allocations made by each reader and writer (target: none).
 //
 // The suite configuration key of the default identity is used; the values
 // the benchmark stores are removed again at the end.
@@ -181,7 +181,7 @@ int main() {
             }
         }));
     }
-    std::printf("(a) ReadSuiteInt %.2f us, direct open/query/close %.2f us, ratio %.3f (target <= 1.05)\n",
+    std::printf("settings (a) ReadSuiteInt %.2f us, direct open/query/close %.2f us, ratio %.3f (target <= 1.05)\n",
                 readerBest / kCalls * 1e6, directBest / kCalls * 1e6, readerBest / directBest);
 
     // (b) heap allocations of each operation, 100 calls each.
@@ -208,7 +208,7 @@ int main() {
     for (ImportPatch* patch : patches) {
         delete patch;
     }
-    std::printf("(b) heap allocations in 100 calls of each reader and writer: %ld in all (target 0; watched: %s)\n",
+    std::printf("settings (b) heap allocations in 100 calls of each reader and writer: %ld in all (target 0; watched: %s)\n",
                 total, watched.empty() ? "none imported" : watched.c_str());
     for (size_t i = 0; i < sizeof(kOperations) / sizeof(kOperations[0]); ++i) {
         if (counts[i] != 0) {
