@@ -1,8 +1,10 @@
 // settings_bench: what the typed and named settings cost.
 //
-//   settings (a) ReadSuiteInt of a stored value against the same open, query and close
-//       made directly with the registry API (ratio; target 1.05 or less);
-//   settings (b) heap allocations made by each reader and writer (target: none).
+//   settings (a) ReadSuiteInt of a stored value against the same open, query
+//       and close made directly with the registry API (ratio; target 1.05 or
+//       less);
+//   settings (b) heap allocations made by each reader and writer (target:
+//       none).
 //
 // The suite configuration key of the default identity is used; the values
 // the benchmark stores are removed again at the end.
