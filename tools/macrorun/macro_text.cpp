@@ -132,7 +132,9 @@ private:
             return false;
         }
         if (*value > max) {
-            Error(column, text + " is out of range for " + what + " (at most " + Hex(max) + ")");
+            const bool decimal = text.size() < 2 || (text[1] != 'x' && text[1] != 'X');
+            Error(column, text + " is out of range for " + what + " (at most " +
+                              (decimal ? std::to_string(max) : Hex(max)) + ")");
             return false;
         }
         return true;

@@ -346,6 +346,7 @@ int main(int argc, char** argv) {
     auto* resource = app.add_option("-r,--resource", options.resource, "VISA resource to open, e.g. VXI0::1::INSTR");
     auto* session = app.add_option("-s,--session", options.session, "a VISA session that is already open");
     resource->excludes(session);
+    app.allow_windows_style_options(false);  // a FILE may begin with a slash
     app.add_flag("--json", options.json, "print the result as JSON");
     auto* repeat = app.add_option("-n,--repeat", options.repeat, "run the list N times and report the time per run")
                        ->check(CLI::Range(1u, 100000000u));
