@@ -2,11 +2,10 @@
 // of every operation, the values read, where they are stored, reuse without
 // allocation and the failure when no memory below 4 GiB can be had.
 
-#include <atomic>
 #include <functional>
 
 #include "macro/macroext.hpp"
-#include "tests/harness/import_patch.h"
+#include "tests/harness/allocation_watch.h"
 #include "tests/harness/low_memory.h"
 #include "tests/macro/macro_fixture.h"
 
@@ -231,49 +230,6 @@ TEST_F(BuilderTest, MovedListRunsAndTheSourceIsEmpty) {
 
 // ---- Reuse without allocation -------------------------------------------
 
-// The watch patches this program's own imports, so the counters reach the
-// real functions through the patches' saved originals.
-std::atomic<long> g_allocations{0};
-decltype(&VirtualAlloc) g_virtualAlloc = nullptr;
-decltype(&HeapAlloc) g_heapAlloc = nullptr;
-void* (__cdecl* g_malloc)(size_t) = nullptr;
-
-LPVOID WINAPI CountVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
-    ++g_allocations;
-    return g_virtualAlloc(address, size, type, protect);
-}
-LPVOID WINAPI CountHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-    ++g_allocations;
-    return g_heapAlloc(heap, flags, size);
-}
-void* __cdecl CountMalloc(size_t size) {
-    ++g_allocations;
-    return g_malloc(size);
-}
-
-// Counts the allocations that this program's own code (the builder is
-// inlined into it) makes while it lives.
-class AllocationWatch {
-public:
-    AllocationWatch()
-        : virtualAlloc_(GetModuleHandleA(nullptr), "KERNEL32.dll", "VirtualAlloc",
-                        reinterpret_cast<void*>(&CountVirtualAlloc)),
-          heapAlloc_(GetModuleHandleA(nullptr), "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(&CountHeapAlloc)),
-          malloc_(GetModuleHandleA(nullptr), "msvcrt.dll", "malloc", reinterpret_cast<void*>(&CountMalloc)) {
-        g_virtualAlloc = reinterpret_cast<decltype(g_virtualAlloc)>(virtualAlloc_.original());
-        g_heapAlloc = reinterpret_cast<decltype(g_heapAlloc)>(heapAlloc_.original());
-        g_malloc = reinterpret_cast<decltype(g_malloc)>(malloc_.original());
-        g_allocations = 0;
-    }
-    bool watching() const { return virtualAlloc_.installed(); }
-    long count() const { return g_allocations.load(); }
-
-private:
-    ImportPatch virtualAlloc_;
-    ImportPatch heapAlloc_;
-    ImportPatch malloc_;
-};
-
 void BuildSample(MacroList& list, std::vector<MacroRead<uint16_t>>& reads, int records) {
     for (int i = 0; i < records; ++i) {
         list.Poke16(0x30, static_cast<uint16_t>(i));
@@ -286,7 +242,7 @@ TEST_F(BuilderTest, ClearedListIsBuiltAgainWithoutAllocating) {
     std::vector<MacroRead<uint16_t>> reads(kRecords);
     MacroList list = NewBuilder();
     {
-        AllocationWatch watch;
+        AllocationWatch watch(GetModuleHandleA(nullptr));  // the builder is inlined into this program
         ASSERT_TRUE(watch.watching());
         BuildSample(list, reads, kRecords);
         EXPECT_GT(watch.count(), 0) << "the watch sees the first list's memory being taken";
@@ -294,7 +250,7 @@ TEST_F(BuilderTest, ClearedListIsBuiltAgainWithoutAllocating) {
     ASSERT_EQ(list.Run(), VI_SUCCESS_SYNC);
     long again = -1;
     {
-        AllocationWatch watch;
+        AllocationWatch watch(GetModuleHandleA(nullptr));
         for (int round = 0; round < 3; ++round) {
             list.Clear();
             BuildSample(list, reads, kRecords);
@@ -310,7 +266,7 @@ TEST_F(BuilderTest, ReservedListIsBuiltWithoutAllocating) {
     std::vector<MacroRead<uint16_t>> reads(300);
     MacroList list = NewBuilder();
     ASSERT_TRUE(list.Reserve(600, 300));
-    AllocationWatch watch;
+    AllocationWatch watch(GetModuleHandleA(nullptr));
     BuildSample(list, reads, 300);
     EXPECT_EQ(watch.count(), 0);
     EXPECT_EQ(list.status(), VI_SUCCESS);
