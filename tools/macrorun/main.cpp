@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -270,7 +271,9 @@ void PrintResultJson(const Options& options, uint32_t session, size_t records, c
     json["runs"] = result.runs;
     if (options.timed) {
         const Timing timing = TimingOf(result.microseconds);
-        json["time_per_run_us"] = {{"min", timing.min}, {"median", timing.median}, {"max", timing.max}};
+        auto tenths = [](double microseconds) { return std::round(microseconds * 10) / 10; };
+        json["time_per_run_us"] = {
+            {"min", tenths(timing.min)}, {"median", tenths(timing.median)}, {"max", tenths(timing.max)}};
     }
     PrintJson(json);
 }
