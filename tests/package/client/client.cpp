@@ -1,8 +1,16 @@
 #include <macroext.h>
+#include <macroext.hpp>
 #include <platform/windows_version.h>
 #include <config/suite_registry.h>
 
 int main() {
+    // The builder from the installed header, through the import library; no
+    // VISA library lies beside the client.
+    macroext::MacroList list(0);
+    list.Poke16(0x04, 1);
+    if (list.Run() != VI_ERROR_LIBRARY_NFOUND) {
+        return 1;
+    }
     MacroOp header = {};
     // Linking both proves the import library and the support library resolve.
     return viMacroExt(0, &header, 0) == VI_ERROR_LIBRARY_NFOUND && GetWindowsVersionCode() != WV_UNKNOWN &&
