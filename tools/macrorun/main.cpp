@@ -189,6 +189,9 @@ int ReportParseErrors(const Options& options, const MacroText& text) {
         std::fputs(FormatMacroTextError(options.file, error).c_str(), stderr);
         errors.push_back({{"line", error.line}, {"column", error.column}, {"message", error.message}});
     }
+    if (text.errors.size() >= kMacroTextMaxErrors) {
+        std::fprintf(stderr, "macrorun: stopped after %zu errors\n", text.errors.size());
+    }
     std::fprintf(stderr, "macrorun: %s does not parse; nothing was run\n", options.file.c_str());
     if (options.json) {
         PrintJson({{"file", options.file}, {"error", "parse"}, {"errors", errors}});
