@@ -18,11 +18,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
@@ -31,7 +29,7 @@
 #include "tests/doubles/visa/visa_double_client.h"
 #include "tests/harness/low_memory.h"
 #include "tests/harness/test_paths.h"
-#include "tests/harness/import_patch.h"
+#include "tests/harness/allocation_watch.h"
 
 namespace {
 
@@ -67,37 +65,6 @@ double BestOf(int rounds, Body body) {
     }
     return best;
 }
-
-// ---- Allocation counting --------------------------------------------------
-
-std::atomic<long> g_allocations{0};
-
-void* __cdecl CountMalloc(size_t size) { ++g_allocations; return malloc(size); }
-void* __cdecl CountCalloc(size_t count, size_t size) { ++g_allocations; return calloc(count, size); }
-void* __cdecl CountRealloc(void* p, size_t size) { ++g_allocations; return realloc(p, size); }
-LPVOID WINAPI CountHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) { ++g_allocations; return HeapAlloc(heap, flags, size); }
-HLOCAL WINAPI CountLocalAlloc(UINT flags, SIZE_T size) { ++g_allocations; return LocalAlloc(flags, size); }
-HGLOBAL WINAPI CountGlobalAlloc(UINT flags, SIZE_T size) { ++g_allocations; return GlobalAlloc(flags, size); }
-LPVOID WINAPI CountVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
-    ++g_allocations;
-    return VirtualAlloc(address, size, type, protect);
-}
-
-struct AllocationRoute {
-    const char* dll;
-    const char* function;
-    void* counter;
-};
-
-const AllocationRoute kRoutes[] = {
-    {"msvcrt.dll", "malloc", reinterpret_cast<void*>(&CountMalloc)},
-    {"msvcrt.dll", "calloc", reinterpret_cast<void*>(&CountCalloc)},
-    {"msvcrt.dll", "realloc", reinterpret_cast<void*>(&CountRealloc)},
-    {"KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(&CountHeapAlloc)},
-    {"KERNEL32.dll", "LocalAlloc", reinterpret_cast<void*>(&CountLocalAlloc)},
-    {"KERNEL32.dll", "GlobalAlloc", reinterpret_cast<void*>(&CountGlobalAlloc)},
-    {"KERNEL32.dll", "VirtualAlloc", reinterpret_cast<void*>(&CountVirtualAlloc)},
-};
 
 }  // namespace
 
@@ -174,27 +141,19 @@ int main() {
     every[8] = Op(MACRO_OP_PEEK16, 0x30, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(readBack)));
     every[9] = Op(MACRO_OP_PEEK32, 0x30, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(low + 8)));
     every[10] = Op(0x7777, 0x30, 0);
+    long allocations = 0;
     std::string watched;
     {
-        std::vector<ImportPatch*> patches;
-        for (const AllocationRoute& route : kRoutes) {
-            auto* patch = new ImportPatch(macroext, route.dll, route.function, route.counter);
-            if (patch->installed()) {
-                watched += std::string(watched.empty() ? "" : ", ") + route.function;
-            }
-            patches.push_back(patch);
-        }
-        g_allocations = 0;
+        AllocationWatch watch(macroext);
+        watched = watch.watched();
         for (int i = 0; i < 1000; ++i) {
             viMacroExt(kSession, every, 11);
             viMacroExt(kSession, ops, kRecords + 1);
         }
-        for (ImportPatch* patch : patches) {
-            delete patch;
-        }
+        allocations = watch.count();
     }
     std::printf("(c) heap allocations in 2000 interpreted lists: %ld (target 0; watched: %s)\n",
-                g_allocations.load(), watched.empty() ? "none imported" : watched.c_str());
+                allocations, watched.empty() ? "none imported" : watched.c_str());
 
     // (d) the delegated path against the native function called directly.
     device.SetAttribute(kVendorMacroAttr, 0, 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
 
 namespace {
@@ -11,29 +12,6 @@ namespace {
 std::map<std::string, ChildCaseFunction>& ChildCases() {
     static std::map<std::string, ChildCaseFunction> cases;
     return cases;
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-std::string Quote(const std::string& text) {
-    return "\"" + text + "\"";
 }
 
 std::string CopyProgramFor(const std::string& version, const char* name) {
@@ -46,16 +24,6 @@ std::string CopyProgramFor(const std::string& version, const char* name) {
 
 std::string FileNameOf(const std::string& path) {
     return path.substr(path.find_last_of("\\/") + 1);
-}
-
-std::string ReadAll(HANDLE pipe) {
-    std::string output;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-        output.append(buffer, read);
-    }
-    return output;
 }
 
 }  // namespace
@@ -105,38 +73,15 @@ ChildResult RunChildCase(const char* name, const ChildOptions& options) {
         SetWineProgramVersion(FileNameOf(program), options.windowsVersion);
     }
 
-    std::string commandLine = Quote(program) + " --child=" + name;
-    for (const std::string& arg : options.args) {
-        commandLine += " " + Quote(arg);
-    }
-
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    Handle readEnd;
-    Handle writeEnd;
-    if (CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0)) {
-        SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = writeEnd.get();
-        startup.hStdError = writeEnd.get();
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        PROCESS_INFORMATION process = {};
-        std::vector<char> mutableCommandLine(commandLine.begin(), commandLine.end());
-        mutableCommandLine.push_back('\0');
-        const char* folder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
-        if (CreateProcessA(program.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
-                           &startup, &process)) {
-            writeEnd.reset();
-            Handle processHandle(process.hProcess);
-            Handle threadHandle(process.hThread);
-            result.output = ReadAll(readEnd.get());
-            WaitForSingleObject(processHandle.get(), 60000);
-            GetExitCodeProcess(processHandle.get(), &result.exitCode);
-        } else {
-            result.output = "CreateProcess failed: " + std::to_string(GetLastError());
-        }
-    }
+    ProgramRun run;
+    run.program = program;
+    run.args.push_back(std::string("--child=") + name);
+    run.args.insert(run.args.end(), options.args.begin(), options.args.end());
+    run.workingFolder = options.workingFolder;
+    run.mergeErrors = true;
+    const ProgramResult ran = RunProgram(run);
+    result.exitCode = ran.exitCode;
+    result.output = ran.output;
 
     if (!options.windowsVersion.empty()) {
         SetWineProgramVersion(FileNameOf(program), "");

@@ -14,3 +14,66 @@ LowMemory::~LowMemory() {
         VirtualFree(memory_, 0, MEM_RELEASE);
     }
 }
+
+// Reserves [start, end), or as much of it as can be had: Wine reports parts
+// of the address space that it keeps for itself as free, so a range that
+// cannot be reserved whole is split in halves down to single granules.
+void LowMemoryTaken::Take(uintptr_t start, uintptr_t end, uintptr_t granularity) {
+    void* taken = VirtualAlloc(reinterpret_cast<void*>(start), end - start, MEM_RESERVE, PAGE_NOACCESS);
+    if (taken != nullptr) {
+        regions_.push_back(taken);
+        return;
+    }
+    if (end - start <= granularity) {
+        // Wine may hold part of a granule that it reports as free; its first
+        // page can then still be had, and with it the granule's start, the
+        // only place where an allocation of the granule can begin.
+        taken = VirtualAlloc(reinterpret_cast<void*>(start), 4096, MEM_RESERVE, PAGE_NOACCESS);
+        if (taken != nullptr) {
+            regions_.push_back(taken);
+        }
+        return;
+    }
+    const uintptr_t middle = start + (end - start) / 2 / granularity * granularity;
+    if (middle == start) {
+        return;
+    }
+    Take(start, middle, granularity);
+    Take(middle, end, granularity);
+}
+
+LowMemoryTaken::LowMemoryTaken() {
+    // Memory that the process frees meanwhile (a temporary mapping, say)
+    // would be missed by one walk: walk again until a walk finds nothing.
+    for (int walk = 0; walk < 16 && TakeFreeRegions() > 0; ++walk) {
+    }
+}
+
+size_t LowMemoryTaken::TakeFreeRegions() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const uintptr_t granularity = system.dwAllocationGranularity;
+    const uintptr_t limit = uintptr_t(1) << 32;
+    const size_t before = regions_.size();
+    uintptr_t address = granularity;
+    MEMORY_BASIC_INFORMATION region;
+    while (address < limit && VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) != 0) {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(region.BaseAddress);
+        uintptr_t end = base + region.RegionSize;
+        if (end > limit) {
+            end = limit;
+        }
+        const uintptr_t start = (base + granularity - 1) / granularity * granularity;
+        if (region.State == MEM_FREE && start < end) {
+            Take(start, end, granularity);
+        }
+        address = end > address ? end : address + granularity;
+    }
+    return regions_.size() - before;
+}
+
+LowMemoryTaken::~LowMemoryTaken() {
+    for (void* region : regions_) {
+        VirtualFree(region, 0, MEM_RELEASE);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class LowMemory {
 public:
@@ -20,4 +21,22 @@ public:
 
 private:
     void* memory_ = nullptr;
+};
+
+// Reserves every free part of the lowest 4 GiB for the lifetime of the
+// object, so that nothing more can be had there; released again at the end.
+class LowMemoryTaken {
+public:
+    LowMemoryTaken();
+    ~LowMemoryTaken();
+    LowMemoryTaken(const LowMemoryTaken&) = delete;
+    LowMemoryTaken& operator=(const LowMemoryTaken&) = delete;
+
+    // Number of regions reserved.
+    size_t regions() const { return regions_.size(); }
+
+private:
+    size_t TakeFreeRegions();
+    void Take(uintptr_t start, uintptr_t end, uintptr_t granularity);
+    std::vector<void*> regions_;
 };

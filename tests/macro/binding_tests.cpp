@@ -77,8 +77,12 @@ TEST_F(BindingTest, RetriesAfterAFailedBind) {
     EXPECT_EQ(VisaDoubleClient::Attach("ztvisa32.dll").GetRegister(0x44), 2u);
 }
 
-TEST_F(BindingTest, IncompleteMakersLibraryFailsWithoutTryingVisa32) {
-    UseVisaDouble("zt_noattr_and_visa32");
+// A maker's library that lacks a required function, beside a complete
+// visa32.dll: the binding fails and visa32.dll is not tried.
+class IncompleteLibraryTest : public BindingTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(IncompleteLibraryTest, FailsWithoutTryingVisa32) {
+    UseVisaDouble(GetParam());
     Load();
     EXPECT_EQ(Poke(1), VI_ERROR_LIBRARY_NFOUND);
     EXPECT_EQ(g_visa32Loads.load(), 0);
@@ -87,6 +91,9 @@ TEST_F(BindingTest, IncompleteMakersLibraryFailsWithoutTryingVisa32) {
     EXPECT_EQ(Poke(2), VI_ERROR_LIBRARY_NFOUND);
     EXPECT_EQ(g_ztLoads.load(), 2) << "the failure is not remembered";
 }
+
+INSTANTIATE_TEST_SUITE_P(MissingFunction, IncompleteLibraryTest,
+                         testing::Values("zt_noattr_and_visa32", "zt_nopoke8_and_visa32"));
 
 TEST_F(BindingTest, MakersLibraryIsPreferredOverVisa32) {
     UseVisaDouble("zt_and_visa32");

@@ -237,6 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"DwordIsNoText", true, REG_DWORD, Raw(std::string("\x09\0\0\0", 4)), "5.1.2600.1106", 1},
         GateCase{"ExactlyTheBufferUnterminated", true, REG_BINARY, Raw("9.0" + std::string(253, 'x')), "5.1.2600.1106",
                  0},
+        // Stored as UTF-16 in about 400 bytes, read as 201 bytes of ANSI text.
+        GateCase{"TwoHundredCharactersFitInTheirAnsiForm", true, REG_SZ, Text("9.0 " + std::string(196, 'x')),
+                 "5.1.2600.1106", 0},
         GateCase{"LongerThanTheBuffer", true, REG_SZ, Text("9.0" + std::string(254, 'x'), false), "5.1.2600.1106", 1}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 

@@ -308,22 +308,49 @@ TEST_F(WaitTest, AlreadyTrueAsksForNoTimeout) {
     EXPECT_TRUE(TimeoutQueries().empty());
 }
 
-TEST_F(WaitTest, GivesUpAfterTheSessionTimeoutAndStopsTheList) {
-    visa_.SetAttribute(kTimeoutAttr, 0, 50);
+// Where a wait's bound comes from: the session's time-out whenever the
+// query succeeds, with a warning status too; 2000 ms only when it fails.
+struct TimeoutSource {
+    const char* name;
+    int32_t queryStatus;
+    uint32_t timeoutMs;
+    size_t reads;  // about this many polls before the wait gives up
+};
+
+void PrintTo(const TimeoutSource& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WaitTimeoutTest : public WaitTest, public testing::WithParamInterface<TimeoutSource> {};
+
+TEST_P(WaitTimeoutTest, GivesUpAfterItsBoundAndStopsTheList) {
+    const TimeoutSource& c = GetParam();
+    visa_.SetAttribute(kTimeoutAttr, c.queryStatus, c.timeoutMs);
     ImportPatch clock(macroext_, "KERNEL32.dll", "GetTickCount64", reinterpret_cast<void*>(&ClockOfReads));
     ASSERT_TRUE(clock.installed());
     EXPECT_EQ(Run(WaitThenPoke()), VI_ERROR_TMO);
-    EXPECT_GE(Reads(), 49u);
-    EXPECT_LE(Reads(), 52u);
+    EXPECT_GE(Reads(), c.reads - 1);
+    EXPECT_LE(Reads(), c.reads + 2);
     EXPECT_EQ(visa_.GetRegister(0x90), 0u) << "records after a failed wait are not executed";
 }
 
-TEST_F(WaitTest, UsesTwoSecondsWhenTheTimeoutCannotBeRead) {
-    visa_.SetAttribute(kTimeoutAttr, static_cast<int32_t>(0xBFFF001DU), 50);
-    ImportPatch clock(macroext_, "KERNEL32.dll", "GetTickCount64", reinterpret_cast<void*>(&ClockOfReads));
-    EXPECT_EQ(Run(WaitThenPoke()), VI_ERROR_TMO);
-    EXPECT_GE(Reads(), 1999u);
-    EXPECT_LE(Reads(), 2002u);
+INSTANTIATE_TEST_SUITE_P(
+    Queries, WaitTimeoutTest,
+    testing::Values(TimeoutSource{"SessionTimeout", 0, 50, 50},
+                    TimeoutSource{"SessionTimeoutWithAWarning", 0x3FFF0077, 50, 50},
+                    TimeoutSource{"TwoSecondsWhenTheQueryFails", static_cast<int32_t>(0xBFFF001DU), 50, 2000}),
+    [](const testing::TestParamInfo<TimeoutSource>& info) { return std::string(info.param.name); });
+
+TEST_F(WaitTest, PollingReadsCompareLow16BitsOnly) {
+    // Only later reads see the pattern; the operands' upper halves must be
+    // ignored there as in the first read.
+    visa_.SetRegisterAfterReads(kRegister, 3, 0xFFFF8001);
+    auto list = NewList();
+    Append(list, MACRO_OP_WAIT16, kRegister, 0xFFFF8000, 0x77778000);
+    Append(list, MACRO_OP_POKE16, 0x90, 0x99);
+    EXPECT_EQ(Run(list), VI_SUCCESS_SYNC);
+    EXPECT_EQ(Reads(), 4u);
+    EXPECT_EQ(visa_.GetRegister(0x90), 0x99u);
 }
 
 TEST_F(WaitTest, ZeroTimeoutGivesUpAfterTheFirstRead) {

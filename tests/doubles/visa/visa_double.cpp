@@ -11,8 +11,7 @@
 
 #include "macro/macroext.h"
 #include "tests/doubles/visa/visa_double.h"
-
-#define DOUBLE_EXPORT extern "C" __declspec(dllexport)
+#include "tests/doubles/visa/visa_double_internal.h"
 
 namespace {
 
@@ -46,16 +45,6 @@ public:
     Locked() { AcquireSRWLockExclusive(&g_lock); }
     ~Locked() { ReleaseSRWLockExclusive(&g_lock); }
 };
-
-void Log(uint32_t op, uint32_t session, uint64_t address, uint64_t value, uint64_t pointer, uint32_t attribute) {
-    if (!g_logging.load(std::memory_order_relaxed)) {
-        return;
-    }
-    const uint32_t index = g_logCount.fetch_add(1);
-    if (index < kVisaDoubleLogCapacity) {
-        g_log[index] = {op, session, address, value, pointer, attribute, GetCurrentThreadId()};
-    }
-}
 
 // Finds or adds the register at `address`; caller holds the lock.
 Register& RegisterAt(uint64_t address) {
@@ -117,6 +106,7 @@ void ResetLocked() {
     g_logging.store(true);
     g_macroStatus = 0;
     SetAttributeLocked(0x3FFF001A, 0, 2000);  // VI_ATTR_TMO_VALUE: VISA's default 2 s
+    ResetSessions();
 }
 
 // The native macro function runs the list on the register file in one go;
@@ -152,6 +142,16 @@ int32_t RunMacro(uint32_t op, uint32_t vi, const MacroOp* ops, uint32_t count) {
 
 }  // namespace
 
+void Log(uint32_t op, uint32_t session, uint64_t address, uint64_t value, uint64_t pointer, uint32_t attribute) {
+    if (!g_logging.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const uint32_t index = g_logCount.fetch_add(1);
+    if (index < kVisaDoubleLogCapacity) {
+        g_log[index] = {op, session, address, value, pointer, attribute, GetCurrentThreadId()};
+    }
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         ResetLocked();
@@ -179,10 +179,12 @@ DOUBLE_EXPORT void viPeek32(uint32_t vi, void* address, uint32_t* value) {
     Log(VISADBL_PEEK32, vi, AddressOf(address), read, AddressOf(value), 0);
 }
 
+#if VISA_DOUBLE_HAS_POKE8
 DOUBLE_EXPORT void viPoke8(uint32_t vi, void* address, uint8_t value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE8, vi, AddressOf(address), value, 0, 0);
 }
+#endif
 
 DOUBLE_EXPORT void viPoke16(uint32_t vi, void* address, uint16_t value) {
     WriteRegister(AddressOf(address), value);

@@ -1,4 +1,5 @@
 #include <macroext.h>
+#include <macroext.hpp>
 #include <platform/windows_version.h>
 #include <config/suite_registry.h>
 #include <config/suite_settings.h>
@@ -6,6 +7,13 @@
 extern "C" int SettingsLinkFromC(void);
 
 int main() {
+    // The builder from the installed header, through the import library; no
+    // VISA library lies beside the client.
+    macroext::MacroList list(0);
+    list.Poke16(0x04, 1);
+    if (list.Run() != VI_ERROR_LIBRARY_NFOUND) {
+        return 1;
+    }
     MacroOp header = {};
     // Linking both proves the import library and the support library resolve.
     return viMacroExt(0, &header, 0) == VI_ERROR_LIBRARY_NFOUND && GetWindowsVersionCode() != WV_UNKNOWN &&

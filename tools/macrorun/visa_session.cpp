@@ -1,0 +1,51 @@
+#include "tools/macrorun/visa_session.h"
+
+namespace {
+
+template <typename Function>
+Function Resolve(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+VisaLibrary::VisaLibrary() {
+    for (const char* name : {"ztvisa32.dll", "visa32.dll"}) {
+        module_ = LoadLibraryA(name);
+        if (module_ != nullptr) {
+            fileName_ = name;
+            break;
+        }
+    }
+    if (module_ == nullptr) {
+        return;
+    }
+    openDefaultRM_ = Resolve<OpenDefaultRMFunction>(module_, "viOpenDefaultRM");
+    open_ = Resolve<OpenFunction>(module_, "viOpen");
+    close_ = Resolve<CloseFunction>(module_, "viClose");
+    statusDesc_ = Resolve<StatusDescFunction>(module_, "viStatusDesc");
+}
+
+VisaLibrary::~VisaLibrary() {
+    if (module_ != nullptr) {
+        FreeLibrary(module_);
+    }
+}
+
+ViStatus VisaLibrary::Open(ViSession manager, const char* name, ViSession* session) const {
+    constexpr uint32_t kNoLock = 0;          // VI_NO_LOCK
+    constexpr uint32_t kImmediately = 0;     // VI_TMO_IMMEDIATE: do not wait for a locked resource
+    return open_(manager, name, kNoLock, kImmediately, session);
+}
+
+std::string VisaLibrary::Describe(ViObject object, ViStatus status) const {
+    if (statusDesc_ == nullptr) {
+        return "";
+    }
+    char description[256] = {};
+    if (statusDesc_(object, status, description) < 0) {
+        return "";
+    }
+    description[sizeof description - 1] = '\0';
+    return description;
+}
