@@ -323,10 +323,13 @@ TEST_F(Gpib32ProbeTest, EveryQueryLoadsTheLibraryAgainAndLeavesNothingLoaded) {
     ExpectEachQueryLoadedAndFreed(6, kGpib32File);
 }
 
+// The library takes its time in every call, so that queries that overlapped
+// would meet a library freed, or a binding emptied, by another one.
 TEST_F(Gpib32ProbeTest, ManyThreadsQueryingAtOnceGetTheirAnswersAndLeaveNothingLoaded) {
     constexpr int kThreads = 12;
-    constexpr int kQueries = 30;
-    const std::string expected = CopyrightOf("complete", kGpib32File);
+    constexpr int kQueries = 15;
+    UseVariant("slow");
+    const std::string expected = CopyrightOf("slow", kGpib32File);
     std::vector<int> wrong(kThreads, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

@@ -53,7 +53,16 @@ void Log(const Gpib32DoubleCall& call) {
     }
 }
 
+// The slow variant takes its time in every call, as a real bus does, so that
+// a query overlapping another one would find the library gone under it.
+void TakeTime() {
+#if GPIBDBL_SLOW
+    SleepEx(1, FALSE);
+#endif
+}
+
 Gpib32DoubleCall NewCall(uint32_t op, int32_t descriptor, int32_t option) {
+    TakeTime();
     Gpib32DoubleCall call = {};
     call.op = op;
     call.descriptor = descriptor;

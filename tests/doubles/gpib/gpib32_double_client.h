@@ -14,7 +14,8 @@ constexpr char kGpib32File[] = "gpib-32.dll";
 constexpr char kGpib32OrigFile[] = "gpib-32.orig.dll";
 
 // Folder of one variant ("complete", "no_copyright", "no_ibonl",
-// "no_ibfind", "no_ibask"; "none" holds no library), each with both files.
+// "no_ibfind", "no_ibask", "slow": every call takes a millisecond or
+// more; "none" holds no library), each with both files.
 std::string Gpib32DoubleFolder(const char* variant);
 
 class Gpib32DoubleClient {
