@@ -3,10 +3,11 @@
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 macroext_install
-macroext_build --target macro_bench builder_bench settings_bench paths_bench
+macroext_build --target macro_bench builder_bench settings_bench paths_bench support_probe_bench
 trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 "$run" build/wine/bin/macro_bench.exe </dev/null
 "$run" build/wine/bin/builder_bench.exe </dev/null
 "$run" build/wine/bin/settings_bench.exe </dev/null
 "$run" build/wine/bin/paths_bench.exe </dev/null
+"$run" build/wine/bin/support_probe_bench.exe </dev/null
