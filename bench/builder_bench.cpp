@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "macro/macroext.hpp"
 #include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"
@@ -26,17 +27,6 @@ namespace {
 
 constexpr uint32_t kSession = 0x51;
 constexpr int kRecords = 1000;
-
-double Now() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
 
 // The list: pokes and reads of one register, every read into its own slot.
 void Build(macroext::MacroList& list) {
@@ -84,12 +74,8 @@ int main() {
     double bestBuilt = 1e30;
     double bestHand = 1e30;
     for (int round = 0; round < 300; ++round) {
-        double start = Now();
-        built.Run();
-        bestBuilt = std::min(bestBuilt, Now() - start);
-        start = Now();
-        viMacroExt(kSession, ops, kRecords + 1);
-        bestHand = std::min(bestHand, Now() - start);
+        bestBuilt = std::min(bestBuilt, Time([&] { built.Run(); }));
+        bestHand = std::min(bestHand, Time([&] { viMacroExt(kSession, ops, kRecords + 1); }));
     }
     std::printf("(f) 1000-record list: built with MacroList %.1f us, filled by hand %.1f us, ratio %.3f"
                 " (target <= 1.02)\n",
@@ -97,17 +83,15 @@ int main() {
 
     // (g) Building again in the memory the list keeps.
     const int rebuilds = 2000;
-    double bestBuild = 1e30;
+    double bestBuild = 0;
     long allocations = 0;
     std::string watched;
     {
         AllocationWatch watch(GetModuleHandleA(nullptr));  // the builder is inlined into this program
-        for (int i = 0; i < rebuilds; ++i) {
-            const double start = Now();
+        bestBuild = BestOf(rebuilds, [&] {
             built.Clear();
             Build(built);
-            bestBuild = std::min(bestBuild, Now() - start);
-        }
+        });
         allocations = watch.count();
         watched = watch.watched();  // after the count: the text is allocated here
     }

@@ -17,11 +17,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
 #include "platform/windows_version.h"
@@ -42,29 +42,6 @@ constexpr const char* kConfigKey = "SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion
 using Poke16 = void (*)(uint32_t, void*, uint16_t);
 using VendorMacro = int32_t (*)(uint32_t, const MacroOp*, uint32_t);
 using Peek16 = void (*)(uint32_t, void*, uint16_t*);
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// Best of `rounds` timings of `body`, in seconds.
-template <typename Body>
-double BestOf(int rounds, Body body) {
-    double best = 1e30;
-    for (int round = 0; round < rounds; ++round) {
-        const double start = Now();
-        body();
-        best = std::min(best, Now() - start);
-    }
-    return best;
-}
 
 }  // namespace
 

@@ -13,11 +13,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bench/bench_clock.h"
 #include "config/suite_paths.h"
 #include "config/suite_registry.h"
 #include "config/suite_tables.h"
@@ -28,29 +28,6 @@ namespace {
 const char kVxipnpKey[] = "SOFTWARE\\VXIPNP_Alliance\\VXIPNP\\CurrentVersion";
 const char kVxipnpRoot[] = "SOFTWARE\\VXIPNP_Alliance";
 const int kPresentInterfaces = 297;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// Best of `rounds` timings of `body`, in seconds.
-template <typename Body>
-double Best(int rounds, Body body) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const double start = Now();
-        body();
-        best = std::min(best, Now() - start);
-    }
-    return best;
-}
 
 bool SetText(const char* path, const char* name, const char* text) {
     HKEY key = nullptr;
@@ -73,7 +50,7 @@ void HeldLookup(const char* name, const char* (*lookup)(void)) {
     const int kCalls = 10000000;
     volatile const char* sink = nullptr;
     RegistryCallRecorder recorder;
-    const double seconds = Best(5, [&] {
+    const double seconds = BestOf(5, [&] {
         for (int i = 0; i < kCalls; ++i) {
             sink = lookup();
         }
@@ -100,7 +77,7 @@ void FreeInterfaceKey() {
         result = FindFreeInterfaceKey(name);
         opens = recorder.calls().size();
     }
-    const double seconds = Best(3, [&] {
+    const double seconds = BestOf(3, [&] {
         for (int i = 0; i < kCalls; ++i) {
             result = FindFreeInterfaceKey(name);
         }
@@ -110,7 +87,7 @@ void FreeInterfaceKey() {
            kPresentInterfaces, seconds * 1e6 / kCalls, result, name, opens);
 
     int used[32];
-    const double boardSeconds = Best(3, [&] {
+    const double boardSeconds = BestOf(3, [&] {
         for (int i = 0; i < kCalls; ++i) {
             GetUsedBoardNumbers(used, 32);
         }

@@ -12,94 +12,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "bench/bench_clock.h"
 #include "config/suite_registry.h"
 #include "config/suite_settings.h"
-#include "tests/harness/import_patch.h"
+#include "tests/harness/allocation_watch.h"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-template <typename Body>
-double Time(Body body) {
-    const double start = Now();
-    body();
-    return Now() - start;
-}
-
-// ---- Allocation counting ---------------------------------------------------
-
-std::atomic<long> g_allocations{0};
-
-// The support library is linked into this program, so its own import table
-// is patched; the counters call the functions found before the patch.
-using Malloc = void*(__cdecl*)(size_t);
-using Calloc = void*(__cdecl*)(size_t, size_t);
-using Realloc = void*(__cdecl*)(void*, size_t);
-using HeapAllocFunction = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
-using LocalAllocFunction = HLOCAL(WINAPI*)(UINT, SIZE_T);
-using GlobalAllocFunction = HGLOBAL(WINAPI*)(UINT, SIZE_T);
-using VirtualAllocFunction = LPVOID(WINAPI*)(LPVOID, SIZE_T, DWORD, DWORD);
-
-enum RouteId { kMalloc, kCalloc, kRealloc, kHeapAlloc, kLocalAlloc, kGlobalAlloc, kVirtualAlloc, kRouteCount };
-void* g_originals[kRouteCount];
-
-template <typename Function>
-Function Original(RouteId id) {
-    return reinterpret_cast<Function>(g_originals[id]);
-}
-
-void* __cdecl CountMalloc(size_t size) { ++g_allocations; return Original<Malloc>(kMalloc)(size); }
-void* __cdecl CountCalloc(size_t count, size_t size) { ++g_allocations; return Original<Calloc>(kCalloc)(count, size); }
-void* __cdecl CountRealloc(void* p, size_t size) { ++g_allocations; return Original<Realloc>(kRealloc)(p, size); }
-LPVOID WINAPI CountHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-    ++g_allocations;
-    return Original<HeapAllocFunction>(kHeapAlloc)(heap, flags, size);
-}
-HLOCAL WINAPI CountLocalAlloc(UINT flags, SIZE_T size) {
-    ++g_allocations;
-    return Original<LocalAllocFunction>(kLocalAlloc)(flags, size);
-}
-HGLOBAL WINAPI CountGlobalAlloc(UINT flags, SIZE_T size) {
-    ++g_allocations;
-    return Original<GlobalAllocFunction>(kGlobalAlloc)(flags, size);
-}
-LPVOID WINAPI CountVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
-    ++g_allocations;
-    return Original<VirtualAllocFunction>(kVirtualAlloc)(address, size, type, protect);
-}
-
-struct AllocationRoute {
-    RouteId id;
-    const char* dll;
-    const char* function;
-    void* counter;
-};
-
-const AllocationRoute kRoutes[] = {
-    {kMalloc, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&CountMalloc)},
-    {kCalloc, "msvcrt.dll", "calloc", reinterpret_cast<void*>(&CountCalloc)},
-    {kRealloc, "msvcrt.dll", "realloc", reinterpret_cast<void*>(&CountRealloc)},
-    {kHeapAlloc, "KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(&CountHeapAlloc)},
-    {kLocalAlloc, "KERNEL32.dll", "LocalAlloc", reinterpret_cast<void*>(&CountLocalAlloc)},
-    {kGlobalAlloc, "KERNEL32.dll", "GlobalAlloc", reinterpret_cast<void*>(&CountGlobalAlloc)},
-    {kVirtualAlloc, "KERNEL32.dll", "VirtualAlloc", reinterpret_cast<void*>(&CountVirtualAlloc)},
-};
 
 char g_text[64];
 wchar_t g_wideText[64];
@@ -186,29 +107,23 @@ int main() {
     std::printf("settings (a) ReadSuiteInt %.2f us, direct open/query/close %.2f us, ratio %.3f (target <= 1.05)\n",
                 readerBest / kCalls * 1e6, directBest / kCalls * 1e6, readerBest / directBest);
 
-    // (b) heap allocations of each operation, 100 calls each.
-    std::vector<ImportPatch*> patches;
-    std::string watched;
-    for (const AllocationRoute& route : kRoutes) {
-        g_originals[route.id] = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(route.dll), route.function));
-        auto* patch = new ImportPatch(GetModuleHandleW(nullptr), route.dll, route.function, route.counter);
-        if (patch->installed()) {
-            watched += std::string(watched.empty() ? "" : ", ") + route.function;
-        }
-        patches.push_back(patch);
-    }
+    // (b) heap allocations of each operation, 100 calls each. The support
+    // library is linked into this program, so the program's own imports are
+    // watched.
     long counts[sizeof(kOperations) / sizeof(kOperations[0])] = {};
     long total = 0;
-    for (size_t i = 0; i < sizeof(kOperations) / sizeof(kOperations[0]); ++i) {
-        g_allocations = 0;
-        for (int call = 0; call < 100; ++call) {
-            kOperations[i].run();
+    std::string watched;
+    {
+        AllocationWatch watch(GetModuleHandleW(nullptr));
+        for (size_t i = 0; i < sizeof(kOperations) / sizeof(kOperations[0]); ++i) {
+            const long before = watch.count();
+            for (int call = 0; call < 100; ++call) {
+                kOperations[i].run();
+            }
+            counts[i] = watch.count() - before;
+            total += counts[i];
         }
-        counts[i] = g_allocations.load();
-        total += counts[i];
-    }
-    for (ImportPatch* patch : patches) {
-        delete patch;
+        watched = watch.watched();  // after the counts: the text is allocated here
     }
     std::printf("settings (b) heap allocations in 100 calls of each reader and writer: %ld in all (target 0; watched: %s)\n",
                 total, watched.empty() ? "none imported" : watched.c_str());
