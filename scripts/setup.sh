@@ -10,6 +10,8 @@ macroext_need_packages() {
     command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
     command -v flock >/dev/null 2>&1 || missing="$missing util-linux"
     [ -f /usr/src/googletest/CMakeLists.txt ] || missing="$missing googletest"
+    [ -f /usr/include/CLI/CLI.hpp ] || missing="$missing libcli11-dev"
+    [ -f /usr/include/nlohmann/json.hpp ] || missing="$missing nlohmann-json3-dev"
     echo "$missing"
 }
 
