@@ -8,6 +8,9 @@ namespace {
 
 using OpenKeyExA = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, REGSAM, PHKEY);
 using OpenKeyExW = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+using OpenKeyA = LONG(WINAPI*)(HKEY, LPCSTR, PHKEY);
+using EnumKeyExA = LONG(WINAPI*)(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPSTR, LPDWORD, PFILETIME);
+using EnumValueA = LONG(WINAPI*)(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
 using CreateKeyExA = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, const SECURITY_ATTRIBUTES*, PHKEY,
                                    LPDWORD);
 using CreateKeyExW = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM, const SECURITY_ATTRIBUTES*, PHKEY,
@@ -24,6 +27,9 @@ using QueryValueExW = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPD
 struct Originals {
     OpenKeyExA openA = nullptr;
     OpenKeyExW openW = nullptr;
+    OpenKeyA openPlainA = nullptr;
+    EnumKeyExA enumKeyA = nullptr;
+    EnumValueA enumValueA = nullptr;
     CreateKeyExA createA = nullptr;
     CreateKeyExW createW = nullptr;
     DeleteKeyA deleteA = nullptr;
@@ -86,6 +92,31 @@ LONG WINAPI RecordOpenW(HKEY parent, LPCWSTR subkey, DWORD options, REGSAM acces
     call.optionsOrReserved = options;
     call.access = access;
     call.status = g_originals.openW(parent, subkey, options, access, key);
+    Record(call);
+    return call.status;
+}
+
+LONG WINAPI RecordOpenPlainA(HKEY parent, LPCSTR subkey, PHKEY key) {
+    RegistryCall call = NewCall("RegOpenKeyA", parent, subkey);
+    call.status = g_originals.openPlainA(parent, subkey, key);
+    Record(call);
+    return call.status;
+}
+
+LONG WINAPI RecordEnumKeyA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved, LPSTR keyClass,
+                           LPDWORD classChars, PFILETIME written) {
+    RegistryCall call = NewCall("RegEnumKeyExA", key, static_cast<LPCSTR>(nullptr));
+    call.optionsOrReserved = index;
+    call.status = g_originals.enumKeyA(key, index, name, nameChars, reserved, keyClass, classChars, written);
+    Record(call);
+    return call.status;
+}
+
+LONG WINAPI RecordEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                             LPBYTE data, LPDWORD size) {
+    RegistryCall call = NewCall("RegEnumValueA", key, static_cast<LPCSTR>(nullptr));
+    call.optionsOrReserved = index;
+    call.status = g_originals.enumValueA(key, index, name, nameChars, reserved, type, data, size);
     Record(call);
     return call.status;
 }
@@ -209,6 +240,9 @@ RegistryCallRecorder::RegistryCallRecorder() {
     Clear();
     Patch(patches_, "RegOpenKeyExA", &RecordOpenA, &g_originals.openA);
     Patch(patches_, "RegOpenKeyExW", &RecordOpenW, &g_originals.openW);
+    Patch(patches_, "RegOpenKeyA", &RecordOpenPlainA, &g_originals.openPlainA);
+    Patch(patches_, "RegEnumKeyExA", &RecordEnumKeyA, &g_originals.enumKeyA);
+    Patch(patches_, "RegEnumValueA", &RecordEnumValueA, &g_originals.enumValueA);
     Patch(patches_, "RegCreateKeyExA", &RecordCreateA, &g_originals.createA);
     Patch(patches_, "RegCreateKeyExW", &RecordCreateW, &g_originals.createW);
     Patch(patches_, "RegDeleteKeyA", &RecordDeleteA, &g_originals.deleteA);

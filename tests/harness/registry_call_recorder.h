@@ -1,8 +1,9 @@
 #pragma once
 // Records the registry calls that the test program makes, with their
 // arguments, by patching the program's own import address table for the
-// key open, create and delete calls and the value set and query calls of
-// advapi32 (ImportPatch). The calls still
+// key open (RegOpenKeyEx and the plain RegOpenKeyA), create, delete and
+// enumerate calls and the value set and query calls of advapi32
+// (ImportPatch). The calls still
 // reach the registry. Code linked into the test program is observed; the
 // harness's own registry helpers run through the same imports, so record
 // only around the calls of interest.
@@ -26,7 +27,8 @@ struct RegistryCall {
     HKEY parent = nullptr;  // the key of a value call
     std::wstring subkey;   // narrow paths widened (ANSI code page)
     bool subkeyGiven = false;
-    // RegOpenKeyEx: options; RegCreateKeyEx: reserved word.
+    // RegOpenKeyEx: options; RegCreateKeyEx: reserved word; RegEnumKeyExA and
+    // RegEnumValueA: the index asked for.
     DWORD optionsOrReserved = 0;
     REGSAM access = 0;
     // RegCreateKeyEx only.

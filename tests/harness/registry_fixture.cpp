@@ -5,6 +5,11 @@ const char* const kProductRegistryTrees[] = {
     "SOFTWARE\\Zantrel",
     // The older BEXL installation and its configuration key.
     "SOFTWARE\\Valcorien",
+    // Frameworks and other vendors' software looked up for installation
+    // paths and presence.
+    "SOFTWARE\\VXIPNP_Alliance",
+    "SOFTWARE\\IVI",
+    "SOFTWARE\\National Instruments",
 };
 const size_t kProductRegistryTreeCount = sizeof(kProductRegistryTrees) / sizeof(kProductRegistryTrees[0]);
 
