@@ -9,7 +9,7 @@ install(TARGETS macroext macroext_support macroext_options
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES macro/macroext.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY common platform config
+install(DIRECTORY common platform config gpib diag
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/macroext
   FILES_MATCHING PATTERN "*.h")
 
