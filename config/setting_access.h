@@ -69,4 +69,19 @@ bool ComposePath(Char (&path)[Capacity], const Char* keyPath, const Char* subkey
     return whole;
 }
 
+// Characters of the path of a named setting's subkey ("VISAInfo").
+const size_t kSettingKeyPathChars = 1024;
+
+// Opens the suite configuration key (null `subkey`) or one of its subkeys
+// for full access, as the named settings that work on the registry directly
+// do. A subkey path that does not fit its buffer names no key that could be
+// opened: ERROR_FILE_NOT_FOUND, without a registry call.
+inline LONG OpenSettingKey(const char* subkey, HKEY* key) {
+    char path[kSettingKeyPathChars];
+    if (!ComposePath(path, GetSuiteConfigKeyPath(), subkey)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return OpenKeyFull64(HKEY_LOCAL_MACHINE, path, key);
+}
+
 }  // namespace setting_access
