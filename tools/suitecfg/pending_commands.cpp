@@ -13,11 +13,6 @@ int Pending(const char* command) {
 
 }  // namespace
 
-int RunShow(const Request&) { return Pending("show"); }
-int RunGet(const Request&) { return Pending("get"); }
-int RunSet(const Request&) { return Pending("set"); }
-int RunExport(const Request&) { return Pending("export"); }
-int RunImport(const Request&) { return Pending("import"); }
 int RunAliases(const Request&) { return Pending("aliases"); }
 int RunAlias(const Request&) { return Pending("alias"); }
 int RunInterfaces(const Request&) { return Pending("interfaces"); }

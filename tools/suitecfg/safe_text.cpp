@@ -54,20 +54,38 @@ std::string HexBytes(const unsigned char* bytes, size_t count) {
     return hex;
 }
 
+namespace {
+
+// Byte offset of the character after the first `maxChars`, and the count of
+// characters.
+size_t CutPoint(const std::string& utf8, size_t maxChars, size_t* characters) {
+    size_t cut = utf8.size();
+    *characters = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (*characters == maxChars) {
+                cut = i;
+            }
+            ++*characters;
+        }
+    }
+    return cut;
+}
+
+}  // namespace
+
+std::string CutText(const std::string& utf8, size_t maxChars) {
+    size_t characters = 0;
+    const size_t cut = CutPoint(utf8, maxChars, &characters);
+    return characters <= maxChars ? EscapeControls(utf8) : EscapeControls(utf8.substr(0, cut)) + "...";
+}
+
 std::string Quoted(const std::string& utf8) {
     const size_t kShown = 60;
     size_t characters = 0;
-    size_t cut = utf8.size();
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (characters == kShown) {
-                cut = i;
-            }
-            ++characters;
-        }
-    }
+    CutPoint(utf8, kShown, &characters);
     if (characters <= kShown) {
         return "'" + EscapeControls(utf8) + "'";
     }
-    return "'" + EscapeControls(utf8.substr(0, cut)) + "...' (" + std::to_string(characters) + " characters)";
+    return "'" + CutText(utf8, kShown) + "' (" + std::to_string(characters) + " characters)";
 }

@@ -19,3 +19,7 @@ std::string HexBytes(const unsigned char* bytes, size_t count);
 // A text from the user for a one-line message: quoted, controls escaped, and
 // cut to its first 60 characters (with its length said) when it is longer.
 std::string Quoted(const std::string& utf8);
+
+// UTF-8 text with controls escaped, cut to its first `maxChars` characters
+// with "..." when it is longer.
+std::string CutText(const std::string& utf8, size_t maxChars);
