@@ -164,6 +164,10 @@ struct SetCase {
     const char* got;      // what get then prints
 };
 
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name << " " << c.value;
+}
+
 std::vector<BYTE> TextBytes(const std::string& text) {
     return testreg::NarrowBytes(text);
 }

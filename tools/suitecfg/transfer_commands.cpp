@@ -173,7 +173,7 @@ int RunImport(const Request& request) {
     std::string content;
     std::string problem;
     if (!ReadWholeFile(request.file, kImportLimit, &content, &problem)) {
-        Complain("import: cannot read " + source + ": " + problem);
+        Complain("import: nothing written: cannot read " + source + ": " + problem);
         return kExitRefused;
     }
     Json parsed;
