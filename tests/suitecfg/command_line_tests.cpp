@@ -14,14 +14,14 @@ const char* const kCommands[] = {"show",    "get",        "set",      "export", 
                                  "alias",   "interfaces", "run-list", "gpib",   "wait-ready"};
 
 TEST(SuitecfgCommandLine, VersionIsTheProductVersion) {
-    ProgramRun run = Suitecfg({"--version"});
+    SuitecfgRun run = Suitecfg({"--version"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(run.out, std::string("suitecfg ") + MACROEXT_VERSION_TEXT + " (Tessaline instrument I/O suite)\n");
     EXPECT_EQ(run.err, "");
 }
 
 TEST(SuitecfgCommandLine, HelpListsEveryCommandAndTheExitCodes) {
-    ProgramRun run = Suitecfg({"--help"});
+    SuitecfgRun run = Suitecfg({"--help"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     for (const char* command : kCommands) {
         EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << run.out;
@@ -32,7 +32,7 @@ TEST(SuitecfgCommandLine, HelpListsEveryCommandAndTheExitCodes) {
 
 TEST(SuitecfgCommandLine, EveryCommandHasItsOwnHelp) {
     for (const char* command : kCommands) {
-        ProgramRun run = Suitecfg({command, "--help"});
+        SuitecfgRun run = Suitecfg({command, "--help"});
         EXPECT_EQ(run.exitCode, 0u) << command << ": " << Describe(run);
         EXPECT_NE(run.out.find(std::string("Usage: suitecfg ") + command), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "") << command;
@@ -55,7 +55,7 @@ class SuitecfgUsage : public testing::TestWithParam<UsageCase> {};
 // Wrong usage ends with one line on standard error that says what was wrong,
 // nothing on standard output, and exit code 2.
 TEST_P(SuitecfgUsage, IsRefusedWithExitCodeTwo) {
-    ProgramRun run = Suitecfg(GetParam().args);
+    SuitecfgRun run = Suitecfg(GetParam().args);
     EXPECT_EQ(run.exitCode, 2u) << Describe(run);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;

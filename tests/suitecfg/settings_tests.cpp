@@ -44,7 +44,7 @@ TEST_F(SuitecfgSettings, ShowTableHasEverySettingWithValueAndSourceAligned) {
     StoreText(kVersionKey, "CurrentVersion", "4.2");
     StoreText(kVersionKey, "CustomBuild", "b7");
 
-    ProgramRun run = Suitecfg({"show"});
+    SuitecfgRun run = Suitecfg({"show"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(run.err, "");
     const std::string& out = run.out;
@@ -104,7 +104,7 @@ TEST_F(SuitecfgSettings, ShowJsonHasStableKeysAndTypedValues) {
     StoreText(kConfigKey, "AutoStartIOServer", "1");
     StoreText(kConfigKey, "LongBaseDir", "C:\\Program Files\\Suite");
 
-    ProgramRun run = Suitecfg({"show", "--json"});
+    SuitecfgRun run = Suitecfg({"show", "--json"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     // In the order written, as a script reading the text sees them.
     std::vector<std::string> keys;
@@ -184,7 +184,7 @@ class SuitecfgSet : public SuitecfgTest, public testing::WithParamInterface<SetC
 TEST_P(SuitecfgSet, StoresWhatGetAndShowThenRead) {
     const SetCase& c = GetParam();
     InstallSuite();
-    ProgramRun set = Suitecfg({"set", c.name, c.value});
+    SuitecfgRun set = Suitecfg({"set", c.name, c.value});
     ASSERT_EQ(set.exitCode, 0u) << Describe(set);
     EXPECT_EQ(set.err, "");
     EXPECT_NE(set.out.find(std::string(" -> ") + c.got + "\n"), std::string::npos) << set.out;
@@ -199,7 +199,7 @@ TEST_P(SuitecfgSet, StoresWhatGetAndShowThenRead) {
         EXPECT_EQ(stored.bytes, c.bytes);
     }
 
-    ProgramRun get = Suitecfg({"get", c.name});
+    SuitecfgRun get = Suitecfg({"get", c.name});
     EXPECT_EQ(get.exitCode, 0u) << Describe(get);
     EXPECT_EQ(get.out, std::string(c.got) + "\n");
 
@@ -227,16 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SuitecfgSettings, SetReportsTheChangeAndTheFormerSource) {
     InstallSuite();
-    ProgramRun first = Suitecfg({"set", "Gpib32Status", "3"});
+    SuitecfgRun first = Suitecfg({"set", "Gpib32Status", "3"});
     EXPECT_EQ(first.out, "Gpib32Status: 99 (default) -> 3\n") << Describe(first);
-    ProgramRun second = Suitecfg({"set", "Gpib32Status", "4"});
+    SuitecfgRun second = Suitecfg({"set", "Gpib32Status", "4"});
     EXPECT_EQ(second.out, "Gpib32Status: 3 -> 4\n") << Describe(second);
 }
 
 TEST_F(SuitecfgSettings, SettingTheVisaPresentFlagRemovesItsOlderName) {
     InstallSuite();
     StoreDword(kConfigKey, "VLVisaPresent", 0);
-    ProgramRun run = Suitecfg({"set", "TessalineVisaPresent", "1"});
+    SuitecfgRun run = Suitecfg({"set", "TessalineVisaPresent", "1"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kConfigKey, "VLVisaPresent"));
 }
@@ -261,7 +261,7 @@ TEST_P(SuitecfgRefusal, SaysWhatWasWrongAndWritesNothing) {
     StoreText(kConfigKey, "Gpib32Status", "3");
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
 
-    ProgramRun run = Suitecfg(GetParam().args);
+    SuitecfgRun run = Suitecfg(GetParam().args);
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SuitecfgSettings, SetOnAMachineWithoutTheSuiteSaysSoAndCreatesNothing) {
     for (const char* name : {"Gpib32Status", "RmDialogHidden"}) {
-        ProgramRun run = Suitecfg({"set", name, "1"});
+        SuitecfgRun run = Suitecfg({"set", name, "1"});
         EXPECT_EQ(run.exitCode, 1u) << Describe(run);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("the suite is not installed on this machine"), std::string::npos) << run.err;
@@ -315,7 +315,7 @@ TEST_F(SuitecfgSettings, SetOfAVisaInfoValueWithoutVisaInfoSaysWhatIsMissing) {
     StoreText(kIdentityKey, "MfgName", "Zantrel");
     StoreText(kIdentityKey, "KeyName", "Tessaline");
     ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kConfigKey));
-    ProgramRun run = Suitecfg({"set", "Logging", "ODS"});
+    SuitecfgRun run = Suitecfg({"set", "Logging", "ODS"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("CurrentVersion\\VISAInfo does not exist"), std::string::npos) << run.err;
     EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kVisaInfoKey));
@@ -328,7 +328,7 @@ TEST_F(SuitecfgSettings, CallerWithoutWriteRightsIsToldToRunElevated) {
     TakeWriteRights();
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
     for (const char* name : {"Gpib32Status", "RmDialogHidden", "DefaultLockWait"}) {
-        ProgramRun run = Suitecfg({"set", name, "5"});
+        SuitecfgRun run = Suitecfg({"set", name, "5"});
         EXPECT_EQ(run.exitCode, 1u) << Describe(run);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string("suitecfg: set: ") + name +
@@ -347,7 +347,7 @@ TEST_F(SuitecfgSettings, CallerWithoutWriteRightsIsToldToRunElevated) {
     EXPECT_EQ(show["settings"]["Gpib32Status"]["source"], "stored");
     EXPECT_EQ(show["settings"]["DefaultLockWait"]["source"], "unreadable");
     EXPECT_EQ(show["settings"]["RmDialogHidden"]["source"], "default");
-    ProgramRun table = Suitecfg({"show"});
+    SuitecfgRun table = Suitecfg({"show"});
     EXPECT_NE(table.out.find("Zantrel / Tessaline (in force, not stored: no write rights)"), std::string::npos)
         << table.out;
     EXPECT_NE(table.out.find("unreadable: the suite reads these with full access"), std::string::npos);
@@ -380,7 +380,7 @@ TEST_F(SuitecfgSettings, ValuesOfUnexpectedTypesAreShownSafely) {
     EXPECT_EQ(settings["Logging"]["value"], "ODS");
     EXPECT_EQ(show["paths"]["suiteBaseDir"], "C:\\a\nb\x1b[2J");
 
-    ProgramRun table = Suitecfg({"show"});
+    SuitecfgRun table = Suitecfg({"show"});
     ASSERT_EQ(table.exitCode, 0u) << Describe(table);
     EXPECT_EQ(RowOf(table.out, "AutoStartIOServer")[1], "\\x07");
     EXPECT_EQ(RowOf(table.out, "Suite base directory")[1], "C:\\a\\nb\\x1b[2J");

@@ -137,7 +137,7 @@ std::string SuitecfgTest::ScratchFile(const std::string& name, const std::string
 }
 
 nlohmann::json SuitecfgTest::ShowJson() {
-    ProgramRun run = Suitecfg({"show", "--json"});
+    SuitecfgRun run = Suitecfg({"show", "--json"});
     EXPECT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(run.err, "");
     nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);

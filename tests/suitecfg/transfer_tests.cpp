@@ -29,7 +29,7 @@ TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetter) {
     ConfigureWorkstation();
     StoreText(kConfigKey, "InstallLevel", "3");  // no setter: not exported
 
-    ProgramRun run = Suitecfg({"export"});
+    SuitecfgRun run = Suitecfg({"export"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(run.err, "");
     nlohmann::json exported = nlohmann::json::parse(run.out);
@@ -50,7 +50,7 @@ TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetter) {
 TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameShow) {
     ConfigureWorkstation();
     const std::string file = ScratchPath("workstation.json");
-    ProgramRun exported = Suitecfg({"export", file});
+    SuitecfgRun exported = Suitecfg({"export", file});
     ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
     EXPECT_EQ(exported.out, "exported 8 settings to " + file + "\n");
     const std::string shownBefore = Suitecfg({"show", "--json"}).out;
@@ -58,7 +58,7 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameShow) {
 
     ASSERT_TRUE(RemoveProductRegistryTrees().empty());
     InstallSuite();
-    ProgramRun imported = Suitecfg({"import", file});
+    SuitecfgRun imported = Suitecfg({"import", file});
     ASSERT_EQ(imported.exitCode, 0u) << Describe(imported);
     EXPECT_EQ(imported.err, "");
     EXPECT_NE(imported.out.find("changed Gpib32Status: 99 (default) -> 4\n"), std::string::npos) << imported.out;
@@ -69,14 +69,14 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameShow) {
     EXPECT_EQ(Suitecfg({"show"}).out, tableBefore);
 
     // A second import changes nothing.
-    ProgramRun again = Suitecfg({"import", file});
+    SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
     EXPECT_NE(again.out.find(": 0 changed, 8 unchanged\n"), std::string::npos) << again.out;
 }
 
 TEST_F(SuitecfgTransfer, ImportReadsStandardInputAndTakesTheCommandLineForms) {
     InstallSuite();
-    ProgramRun run = Suitecfg({"import", "-"},
+    SuitecfgRun run = Suitecfg({"import", "-"},
                               "\xEF\xBB\xBF{\"settings\": {\"gpib32status\": \"12\", \"Zantrel488Enabled\": \"yes\", "
                               "\"Logging\": \"bexl\", \"IOControlHidden\": false}}");
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
@@ -110,7 +110,7 @@ TEST_P(SuitecfgBadImport, ReportsEveryProblemAndWritesNothing) {
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
     const std::string file = ScratchFile("import.json", GetParam().content);
 
-    ProgramRun run = Suitecfg({"import", file});
+    SuitecfgRun run = Suitecfg({"import", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_EQ(run.out, "");
     for (const std::string& part : GetParam().says) {
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SuitecfgTransfer, ImportOfAFileThatCannotBeReadSaysWhy) {
     InstallSuite();
-    ProgramRun run = Suitecfg({"import", "C:\\no\\such\\folder\\settings.json"});
+    SuitecfgRun run = Suitecfg({"import", "C:\\no\\such\\folder\\settings.json"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("import: nothing written: cannot read 'C:\\no\\such\\folder\\settings.json': "), std::string::npos)
         << run.err;
@@ -178,7 +178,7 @@ TEST_F(SuitecfgTransfer, ImportWithoutWriteRightsWritesNothing) {
     TakeWriteRights();
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
     const std::string file = ScratchFile("import.json", "{\"settings\": {" + kGood + "}}");
-    ProgramRun run = Suitecfg({"import", file});
+    SuitecfgRun run = Suitecfg({"import", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("nothing written: importing settings needs write rights on the machine's configuration"),
@@ -190,7 +190,7 @@ TEST_F(SuitecfgTransfer, ImportWithoutWriteRightsWritesNothing) {
 
 TEST_F(SuitecfgTransfer, ImportOnAMachineWithoutTheSuiteStopsAtTheFirstWrite) {
     const std::string file = ScratchFile("import.json", "{\"settings\": {" + kGood + "}}");
-    ProgramRun run = Suitecfg({"import", file});
+    SuitecfgRun run = Suitecfg({"import", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("import: stopped: Gpib32Status refused: the suite is not installed on this machine"),
               std::string::npos)
@@ -203,7 +203,7 @@ TEST_F(SuitecfgTransfer, ExportWithoutWriteRightsRefusesRatherThanExportDefaults
     ConfigureWorkstation();
     TakeWriteRights();
     const std::string file = ScratchPath("export.json");
-    ProgramRun run = Suitecfg({"export", file});
+    SuitecfgRun run = Suitecfg({"export", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("export: nothing written: without write rights the suite cannot read"), std::string::npos)
         << run.err;
@@ -213,7 +213,7 @@ TEST_F(SuitecfgTransfer, ExportWithoutWriteRightsRefusesRatherThanExportDefaults
 
 TEST_F(SuitecfgTransfer, ExportToAFileThatCannotBeWrittenSaysWhy) {
     InstallSuite();
-    ProgramRun run = Suitecfg({"export", "C:\\no\\such\\folder\\out.json"});
+    SuitecfgRun run = Suitecfg({"export", "C:\\no\\such\\folder\\out.json"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("export: cannot write 'C:\\no\\such\\folder\\out.json': "), std::string::npos) << run.err;
 }

@@ -1,0 +1,112 @@
+#include "tests/harness/program_run.h"
+
+#include <thread>
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    HANDLE* out() { return &handle_; }
+    void reset() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+std::string ReadAll(HANDLE pipe) {
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        text.append(buffer, read);
+    }
+    return text;
+}
+
+// A pipe whose write end the child inherits.
+bool ChildPipe(Handle& readEnd, Handle& writeEnd) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    return CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0) &&
+           SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+}
+
+}  // namespace
+
+std::string QuoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+        return argument;
+    }
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
+ProgramResult RunProgram(const ProgramRun& run) {
+    ProgramResult result;
+    std::string commandLine = QuoteArgument(run.program);
+    for (const std::string& arg : run.args) {
+        commandLine += " " + QuoteArgument(arg);
+    }
+    std::vector<char> mutableCommandLine(commandLine.begin(), commandLine.end());
+    mutableCommandLine.push_back('\0');
+
+    Handle outputRead, outputWrite, errorRead, errorWrite;
+    if (!ChildPipe(outputRead, outputWrite) || (!run.mergeErrors && !ChildPipe(errorRead, errorWrite))) {
+        result.output = "CreatePipe failed: " + std::to_string(GetLastError());
+        return result;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = outputWrite.get();
+    startup.hStdError = run.mergeErrors ? outputWrite.get() : errorWrite.get();
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    const char* folder = run.workingFolder.empty() ? nullptr : run.workingFolder.c_str();
+    if (!CreateProcessA(run.program.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
+                        &startup, &process)) {
+        result.output = "CreateProcess failed: " + std::to_string(GetLastError());
+        return result;
+    }
+    Handle processHandle(process.hProcess);
+    Handle threadHandle(process.hThread);
+    outputWrite.reset();
+    errorWrite.reset();
+    // Both pipes are drained at once, so that a child that fills one while
+    // the other is read does not stall.
+    std::thread errorReader;
+    if (!run.mergeErrors) {
+        errorReader = std::thread([&] { result.errors = ReadAll(errorRead.get()); });
+    }
+    result.output = ReadAll(outputRead.get());
+    if (errorReader.joinable()) {
+        errorReader.join();
+    }
+    if (WaitForSingleObject(processHandle.get(), run.timeoutMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(processHandle.get(), &result.exitCode);
+    } else {
+        TerminateProcess(processHandle.get(), 0xFFFFFFFF);
+    }
+    return result;
+}
