@@ -54,8 +54,11 @@ std::string SuitecfgPath() {
     return ProgramFolder() + "\\suitecfg.exe";
 }
 
-SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input) {
+namespace {
+
+SuitecfgRun Run(const std::string& folder, const std::vector<std::string>& args, const std::string& input) {
     ProgramRun run;
+    run.workingFolder = folder;
     run.program = SuitecfgPath();
     for (const std::string& arg : args) {
         run.args.push_back(Utf8ToAnsi(arg));
@@ -73,6 +76,16 @@ SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& in
     ran.out = result.output;
     ran.err = result.errors;
     return ran;
+}
+
+}  // namespace
+
+SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input) {
+    return Run(std::string(), args, input);
+}
+
+SuitecfgRun SuitecfgInFolder(const std::string& folder, const std::vector<std::string>& args) {
+    return Run(folder, args, std::string());
 }
 
 std::string Describe(const SuitecfgRun& run) {
