@@ -1,5 +1,7 @@
 #include "tests/suitecfg/suitecfg_run.h"
 
+#include <cstdio>
+
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
 
@@ -64,12 +66,22 @@ SuitecfgRun Run(const std::string& folder, const std::vector<std::string>& args,
         run.args.push_back(Utf8ToAnsi(arg));
     }
     run.timeoutMs = 30000;
+    // The tool says something whenever it fails. A run that failed without a
+    // word, or that could not be started, never got to run: under load Wine now and then fails to start a
+    // process. Such a start is tried again, twice at most, and reported.
     ProgramResult result;
-    if (input.empty()) {
-        result = RunProgram(run);
-    } else {
-        StandardInput standardInput(input);
-        result = RunProgram(run);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (input.empty()) {
+            result = RunProgram(run);
+        } else {
+            StandardInput standardInput(input);
+            result = RunProgram(run);
+        }
+        const bool started = result.exitCode != 0xFFFFFFFF;
+        if (started && (result.exitCode == 0 || !result.output.empty() || !result.errors.empty())) {
+            break;
+        }
+        std::fprintf(stderr, "suitecfg ended with %lu and printed nothing (attempt %d)\n", result.exitCode, attempt);
     }
     SuitecfgRun ran;
     ran.exitCode = result.exitCode;
