@@ -49,7 +49,8 @@ TEST_F(SuitecfgSettings, ShowTableHasEverySettingWithValueAndSourceAligned) {
     EXPECT_EQ(run.err, "");
     const std::string& out = run.out;
 
-    EXPECT_EQ(RowOf(out, "Suite identity"), (std::vector<std::string>{"Suite identity", "Zantrel / Tessaline (stored)"}));
+    EXPECT_EQ(RowOf(out, "Suite identity"),
+              (std::vector<std::string>{"Suite identity", "Zantrel / Tessaline (stored)"}));
     EXPECT_EQ(RowOf(out, "Configuration key"),
               (std::vector<std::string>{"Configuration key", "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion"}));
     EXPECT_EQ(RowOf(out, "Suite version"), (std::vector<std::string>{"Suite version", "4.2 b7"}));
@@ -83,7 +84,8 @@ TEST_F(SuitecfgSettings, ShowTableHasEverySettingWithValueAndSourceAligned) {
     };
     size_t valueColumn = std::string::npos;
     for (const Expected& row : rows) {
-        EXPECT_EQ(RowOf(out, row.name), (std::vector<std::string>{row.name, row.value, row.source, row.setter, row.key}))
+        EXPECT_EQ(RowOf(out, row.name),
+                  (std::vector<std::string>{row.name, row.value, row.source, row.setter, row.key}))
             << out;
         const size_t line = out.find(std::string("\n  ") + row.name + " ");
         ASSERT_NE(line, std::string::npos) << row.name;

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SuitecfgBadImport,
     testing::Values(
         BadImport{"OneBadEntry", "{\"settings\": {" + kGood + ", \"Logging\": \"LOUD\"}}",
-                  {"Logging: 'LOUD' is not a logging mode; accepted: OFF, ODS or BEXL", "nothing written: 1 problem in"}},
+                  {"Logging: 'LOUD' is not a logging mode; accepted: OFF, ODS or BEXL",
+                   "nothing written: 1 problem in"}},
         BadImport{"EveryProblemReported",
                   "{\"settings\": {\"Gpib32Stat\": 1, \"InstallLevel\": 3, \"RmDialogHidden\": -1, "
                   "\"Zantrel488Enabled\": \"perhaps\"}}",
@@ -160,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadImport{"LongValue", "{\"settings\": {\"Gpib32Status\": \"" + std::string(100000, '7') + "\"}}",
                   {"(100000 characters) is out of range"}},
         BadImport{"NotUtf8", "{\"settings\": {\"Gpib32Status\": \"\xff\xfe\"}}", {"not valid JSON"}},
+        BadImport{"ZeroInName", "{\"settings\": {\"Gpib32Status\\u0000x\": 5}}",
+                  {"unknown setting 'Gpib32Status\\x00x'"}},
+        BadImport{"DeeplyNested", "{\"settings\": {\"Gpib32Status\": " + std::string(100000, '[') +
+                                      std::string(100000, ']') + "}}",
+                  {"Gpib32Status: a JSON array is not"}},
         BadImport{"ControlCharacters", "{\"settings\": {\"Logging\": \"O\\u001b[2JFF\"}}",
                   {"'O\\x1b[2JFF' is not a logging mode"}},
         BadImport{"TooLarge", "{\"settings\": {}}" + std::string(2 << 20, ' '), {"larger than 1048576 bytes"}}),
@@ -169,7 +175,8 @@ TEST_F(SuitecfgTransfer, ImportOfAFileThatCannotBeReadSaysWhy) {
     InstallSuite();
     SuitecfgRun run = Suitecfg({"import", "C:\\no\\such\\folder\\settings.json"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
-    EXPECT_NE(run.err.find("import: nothing written: cannot read 'C:\\no\\such\\folder\\settings.json': "), std::string::npos)
+    EXPECT_NE(run.err.find("import: nothing written: cannot read 'C:\\no\\such\\folder\\settings.json': "),
+              std::string::npos)
         << run.err;
 }
 

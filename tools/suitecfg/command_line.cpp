@@ -35,11 +35,11 @@ const CommandEntry kCommands[] = {
     {"wait-ready", Command::kWaitReady, "Wait until the suite is ready for I/O"},
 };
 
-void AddTableOptions(CLI::App* command, AliasTables* tables, const char* what) {
+void AddTableOptions(CLI::App* command, AliasTables* tables) {
     auto* devices = command->add_flag_callback(
-        "--devices", [tables] { tables->visa = false; }, std::string("Only the device alias table (\"Devices\")") + what);
+        "--devices", [tables] { tables->visa = false; }, "Only the device alias table (\"Devices\")");
     auto* visa = command->add_flag_callback(
-        "--visa", [tables] { tables->devices = false; }, std::string("Only the VISA alias table (\"VISADevices\")") + what);
+        "--visa", [tables] { tables->devices = false; }, "Only the VISA alias table (\"VISADevices\")");
     devices->excludes(visa);
 }
 
@@ -82,7 +82,7 @@ void Build(CLI::App& app, Request* request) {
         ->required();
 
     CLI::App* aliases = subcommand(Command::kAliases);
-    AddTableOptions(aliases, &request->tables, "");
+    AddTableOptions(aliases, &request->tables);
 
     CLI::App* alias = subcommand(Command::kAlias);
     alias->add_option("NAME", request->name, "The alias: a letter, then letters, digits, _ - or ., ending in a "
@@ -97,7 +97,7 @@ void Build(CLI::App& app, Request* request) {
         "The text the alias stands for; given, it is stored");
     auto* remove = alias->add_flag("--delete", request->deleteAlias, "Delete the alias");
     remove->excludes(text);
-    AddTableOptions(alias, &request->tables, "");
+    AddTableOptions(alias, &request->tables);
 
     subcommand(Command::kInterfaces);
     subcommand(Command::kRunList);

@@ -124,6 +124,10 @@ const std::vector<NamedSetting>& NamedSettings() {
 }
 
 const NamedSetting* FindSetting(const std::string& name) {
+    // A name from JSON may hold a zero character; no value name does.
+    if (name.find('\0') != std::string::npos) {
+        return nullptr;
+    }
     for (const NamedSetting& setting : kSettings) {
         if (bounded_text::EqualIgnoringAsciiCase(setting.name, name.c_str())) {
             return &setting;

@@ -140,7 +140,8 @@ int ShowJson() {
                         {"status", identity.status},
                         {"stored", identity.status == ERROR_SUCCESS}};
     show["configKeyPath"] = AnsiToUtf8(GetSuiteConfigKeyPath());
-    show["legacyConfigKeyPath"] = legacy == nullptr ? nlohmann::ordered_json() : nlohmann::ordered_json(AnsiToUtf8(legacy));
+    show["legacyConfigKeyPath"] =
+        legacy == nullptr ? nlohmann::ordered_json() : nlohmann::ordered_json(AnsiToUtf8(legacy));
     show["suiteVersion"] = AnsiToUtf8(GetSuiteVersionText());
     show["writeRights"] = mayWrite;
 
@@ -167,7 +168,7 @@ int ShowJson() {
     vendors["niVisaInstalled"] = IsNiVisaInstalled() != 0;
     show["otherVendors"] = vendors;
 
-    WriteLine(Stream::kOut, show.dump(2));
+    WriteLine(Stream::kOut, show.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     return kExitDone;
 }
 

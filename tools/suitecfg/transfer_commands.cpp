@@ -89,12 +89,13 @@ std::vector<ImportEntry> CheckImport(const Json& parsed, std::vector<std::string
     }
     for (const auto& item : parsed.items()) {
         if (item.key() != kFormatKey && item.key() != kPathKey && item.key() != kSettingsKey) {
-            problems->push_back("unknown entry " + Quoted(item.key()) + " (an export holds \"" + kFormatKey +
-                                "\", \"" + kPathKey + "\" and \"" + kSettingsKey + "\")");
+            problems->push_back("unknown entry " + Quoted(item.key()) + " (an export holds \"" + kFormatKey + "\", \"" +
+                                kPathKey + "\" and \"" + kSettingsKey + "\")");
         }
     }
     if (parsed.contains(kFormatKey) && parsed[kFormatKey] != kExportFormat) {
-        problems->push_back(std::string("\"") + kFormatKey + "\" is " + Quoted(parsed[kFormatKey].dump()) +
+        problems->push_back(std::string("\"") + kFormatKey + "\" is " +
+                            Quoted(parsed[kFormatKey].dump(-1, ' ', false, Json::error_handler_t::replace)) +
                             "; this suitecfg reads exports of format " + std::to_string(kExportFormat));
     }
     if (!parsed.contains(kSettingsKey) || !parsed[kSettingsKey].is_object()) {
@@ -154,7 +155,7 @@ int RunExport(const Request& request) {
     exported[kFormatKey] = kExportFormat;
     exported[kPathKey] = AnsiToUtf8(GetSuiteConfigKeyPath());
     exported[kSettingsKey] = settings;
-    const std::string text = exported.dump(2) + "\n";
+    const std::string text = exported.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (request.file.empty()) {
         Write(Stream::kOut, text);
         return kExitDone;
@@ -191,8 +192,7 @@ int RunImport(const Request& request) {
         return kExitRefused;
     }
     if (CallerWriteAccess() == WriteProblem::kNoWriteRights) {
-        Complain("import: nothing written: " +
-                 WriteProblemMessage(WriteProblem::kNoWriteRights, "importing settings"));
+        Complain("import: nothing written: " + WriteProblemMessage(WriteProblem::kNoWriteRights, "importing settings"));
         return kExitRefused;
     }
 
@@ -211,8 +211,7 @@ int RunImport(const Request& request) {
         if (!outcome.stored) {
             const WriteProblem cause =
                 DiagnoseFailedWrite(outcome.hasStatus, outcome.status, setting.key == SettingKey::kVisaInfo);
-            Complain("import: stopped: " +
-                     WriteProblemMessage(cause, setting.name, outcome.status) + "; " +
+            Complain("import: stopped: " + WriteProblemMessage(cause, setting.name, outcome.status) + "; " +
                      std::to_string(changed) + " setting" + (changed == 1 ? " was" : "s were") + " changed before");
             return kExitRefused;
         }
