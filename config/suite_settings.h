@@ -53,7 +53,9 @@ extern "C" {
 // user reads the stored value.
 int ReadSuiteInt(const char* valueName, int defaultValue);
 // The same value as a number only (no "True"/"False"); opened for full
-// access, so a caller without write rights gets the default.
+// access, so a caller without write rights gets the default. The key path is
+// used from a 128-character copy: a path of more than 127 characters gives
+// the default.
 int ReadSuiteNumber(const char* valueName, int defaultValue);
 // A value of the subkey `subkeyName` (may hold backslashes) of the suite
 // configuration key, number only, opened for querying only. The composed
@@ -149,7 +151,8 @@ int GetInstallLevel(void);
 // when the key cannot be opened (so always 0 for a caller without write
 // rights) or the value cannot be read. The setters store REG_DWORD and
 // return the registry status: 0 when stored, otherwise the status of the
-// open or of the write.
+// open or of the write. A "VISAInfo" path that does not fit 1024 characters
+// opens nothing: the getters give 0 and the setters ERROR_FILE_NOT_FOUND.
 
 // "RmDialogHidden" in the suite configuration key.
 DWORD GetRmDialogHidden(void);

@@ -12,7 +12,7 @@ using namespace setting_access;
 // the registry fits a DWORD and every count fits the int result.
 template <typename Char>
 DWORD UsableCapacity(DWORD capacity) {
-    const DWORD limit = (MAXDWORD / 2) / sizeof(Char);
+    const DWORD limit = static_cast<DWORD>((MAXDWORD / 2) / sizeof(Char));
     return capacity < limit ? capacity : limit;
 }
 
@@ -27,7 +27,7 @@ int ReadTextAt(KeyOpener<Char> open, const Char* path, const Char* valueName, co
     buffer[0] = 0;
     RegistryKey key;
     if (path != nullptr && open(path, key.Receive()) == ERROR_SUCCESS) {
-        DWORD bytes = capacity * sizeof(Char);
+        DWORD bytes = static_cast<DWORD>(capacity * sizeof(Char));
         if (QueryValue(key.get(), valueName, nullptr, buffer, &bytes) == ERROR_SUCCESS &&
             bounded_text::TerminateRead(buffer, capacity, bytes)) {
             return static_cast<int>(bytes / sizeof(Char));
