@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide answer of one lookup: filled once, under the lookup's
 // one-time initialisation, and read without a lock once published. After
-// publication the text is never written again.
+// publication the text is never written again. A static instance needs no
+// initialiser: all zero is the unfilled state (ONE_TIME_INIT_STATIC is zero).
 
 #include <cstddef>
 
