@@ -8,7 +8,8 @@
 // event to exist, then waits for it to be signalled with the time that is
 // left, and the outcome is kept for the life of the process. Failures are
 // written to the event log under the source IO_READY_EVENT_SOURCE with
-// severity EVENT_SEVERITY_ERROR (diag/event_log.h).
+// severity EVENT_SEVERITY_ERROR (diag/event_log.h). Neither function changes
+// the thread's last-error value.
 
 #ifdef __cplusplus
 extern "C" {

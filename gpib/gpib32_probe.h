@@ -8,7 +8,8 @@
 // "gpib-32.dll" (the default 99 included), loaded by bare file name through
 // the system's standard search order. A library counts as usable only when
 // it exports ibfindA, ibonl and ibask; one that lacks any of them is
-// unloaded at once and treated as absent. Failures are not logged.
+// unloaded at once and treated as absent. Failures are not logged, and the
+// thread's last-error value is left as it was.
 //
 // Queries may come from any thread; they are serialised, one lock being
 // held from the load to the unload of each, so that one query's unload never

@@ -265,6 +265,15 @@ TEST_F(EventLogTest, CallsFromManyThreadsAtOnceEachWriteTheirOwnMessage) {
     EXPECT_EQ(log_.misusedHandles(), 0u);
 }
 
+extern "C" int ReportFromC(const char* source, const char* text);
+
+TEST_F(EventLogTest, FrontEndCalledFromCWritesTheSameEntry) {
+    EXPECT_EQ(ReportFromC(kSource, "from C"), 6);
+    EventLogEntry entry = OnlyEntry();
+    EXPECT_EQ(entry.type, EVENTLOG_WARNING_TYPE);
+    EXPECT_EQ(Message(entry), "from C");
+}
+
 // Without the recorder the calls reach Wine's own event log.
 TEST(EventLogSystemTest, RealEventLogCallsReturnAndKeepLastError) {
     SetLastError(kCallersError);

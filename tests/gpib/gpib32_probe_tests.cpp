@@ -163,7 +163,10 @@ TEST_F(Gpib32ProbeTest, LibraryLackingIbonlIsNeverAskedAboutABoard) {
 
 TEST_F(Gpib32ProbeTest, LibraryWithoutCopyrightStringGivesAnEmptyTextAndStillAnswersTheBoardTest) {
     UseVariant("no_copyright");
+    // Looking up the missing name fails inside: the caller's value stays.
+    SetLastError(ERROR_ACCESS_DENIED);
     const char* text = GetGpib32CopyrightText();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(IsGpib32BoardPresent(0), 1);
