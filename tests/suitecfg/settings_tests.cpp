@@ -389,4 +389,24 @@ TEST_F(SuitecfgSettings, ValuesOfUnexpectedTypesAreShownSafely) {
     EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
 }
 
+// Names together too long for the 1024-character key path: the path names
+// no key, and the tool says so rather than fail or write elsewhere.
+TEST_F(SuitecfgSettings, IdentityTooLongForTheKeyPath) {
+    const std::string mfg(700, 'M');
+    const std::string key(700, 'K');
+    StoreText(kIdentityKey, "MfgName", mfg);
+    StoreText(kIdentityKey, "KeyName", key);
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+
+    nlohmann::json show = ShowJson();
+    EXPECT_EQ(show["identity"]["mfgName"], mfg);
+    EXPECT_EQ(show["configKeyPath"].get<std::string>().size(), 1023u);
+    EXPECT_EQ(show["settings"]["Gpib32Status"]["value"], 99);
+
+    SuitecfgRun set = Suitecfg({"set", "Gpib32Status", "3"});
+    EXPECT_EQ(set.exitCode, 1u) << Describe(set);
+    EXPECT_NE(set.err.find("the suite is not installed on this machine"), std::string::npos) << set.err;
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
 }  // namespace
