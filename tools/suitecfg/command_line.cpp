@@ -10,7 +10,6 @@
 #include "tools/suitecfg/safe_text.h"
 #include "version.h"
 
-
 namespace {
 
 const char kUsageHint[] = "run 'suitecfg --help', or 'suitecfg COMMAND --help', for the usage";
