@@ -349,6 +349,11 @@ TEST_F(SuitecfgSettings, CallerWithoutWriteRightsIsToldToRunElevated) {
     EXPECT_EQ(show["settings"]["Gpib32Status"]["source"], "stored");
     EXPECT_EQ(show["settings"]["DefaultLockWait"]["source"], "unreadable");
     EXPECT_EQ(show["settings"]["RmDialogHidden"]["source"], "default");
+    SuitecfgRun get = Suitecfg({"get", "DefaultLockWait"});
+    EXPECT_EQ(get.exitCode, 0u) << Describe(get);
+    EXPECT_EQ(get.out, "0\n");
+    EXPECT_EQ(get.err, "suitecfg: note: DefaultLockWait is read with full access; without write rights the suite "
+                       "gets its default\n");
     SuitecfgRun table = Suitecfg({"show"});
     EXPECT_NE(table.out.find("Zantrel / Tessaline (in force, not stored: no write rights)"), std::string::npos)
         << table.out;
