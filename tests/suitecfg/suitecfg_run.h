@@ -1,0 +1,30 @@
+#pragma once
+// Runs the built suitecfg.exe, found beside the test program, as a user runs
+// it from a command prompt, and describes a run for failure messages.
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+struct SuitecfgRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+
+std::string SuitecfgPath();
+
+// `args` and `input` are UTF-8; the arguments reach the tool through the ANSI
+// code page, as typed at a command prompt of that code page. `input`, when
+// given, is the tool's standard input.
+SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input = std::string());
+
+// The same, started in `folder` (where a library loaded by bare name is found
+// after the system folders).
+SuitecfgRun SuitecfgInFolder(const std::string& folder, const std::vector<std::string>& args);
+
+std::string Describe(const SuitecfgRun& run);
+
+// Lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);

@@ -1,0 +1,146 @@
+#include "tests/suitecfg/suitecfg_test_support.h"
+
+#include <windows.h>
+
+namespace {
+
+class Key {
+public:
+    ~Key() {
+        if (key_ != nullptr) {
+            RegCloseKey(key_);
+        }
+    }
+    HKEY* out() { return &key_; }
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+void SnapshotInto(const std::wstring& path, const std::string& prefix, RegistrySnapshot* snapshot) {
+    Key key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.out()) != ERROR_SUCCESS) {
+        return;
+    }
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[16384];
+        DWORD nameLength = 16384;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+            break;
+        }
+        testreg::StoredValue value;
+        value.type = type;
+        value.bytes.resize(size);
+        DWORD read = size;
+        nameLength = 16384;
+        RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, value.bytes.data(), &read);
+        (*snapshot)[prefix + testreg::Narrow(name)] = value;
+    }
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            break;
+        }
+        (*snapshot)[prefix + testreg::Narrow(name) + "\\"] = testreg::StoredValue();
+        SnapshotInto(path + L"\\" + name, prefix + testreg::Narrow(name) + "\\", snapshot);
+    }
+}
+
+}  // namespace
+
+RegistrySnapshot SnapshotTree(const std::string& path) {
+    RegistrySnapshot snapshot;
+    SnapshotInto(testreg::Widen(path), "", &snapshot);
+    return snapshot;
+}
+
+namespace testreg {
+
+bool operator==(const StoredValue& a, const StoredValue& b) {
+    return a.type == b.type && a.bytes == b.bytes;
+}
+
+void PrintTo(const StoredValue& value, std::ostream* os) {
+    *os << "type " << value.type << ", " << value.bytes.size() << " bytes";
+}
+
+}  // namespace testreg
+
+void SuitecfgTest::TearDown() {
+    readOnly_.clear();
+    for (const std::string& file : scratch_) {
+        DeleteFileA(file.c_str());
+    }
+    CleanRegistryTest::TearDown();
+}
+
+void SuitecfgTest::InstallSuite() {
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kIdentityKey, "MfgName", "Zantrel"));
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kIdentityKey, "KeyName", "Tessaline"));
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kVisaInfoKey));
+}
+
+void SuitecfgTest::StoreText(const std::string& key, const std::string& name, const std::string& text) {
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, key, name, text));
+}
+
+void SuitecfgTest::StoreDword(const std::string& key, const std::string& name, DWORD value) {
+    ASSERT_TRUE(testreg::SetDword(RegistryView::k64, key, name, value));
+}
+
+void SuitecfgTest::StoreRaw(const std::string& key, const std::string& name, DWORD type,
+                            const std::vector<BYTE>& bytes) {
+    ASSERT_TRUE(testreg::SetValue(RegistryView::k64, key, name, type, bytes));
+}
+
+std::string SuitecfgTest::StoredText(const std::string& key, const std::string& name) {
+    return testreg::GetString(RegistryView::k64, key, name);
+}
+
+void SuitecfgTest::MakeReadOnly(const std::string& path) {
+    readOnly_.push_back(std::make_unique<ReadOnlyKey>(RegistryView::k64, path));
+    ASSERT_TRUE(readOnly_.back()->applied());
+}
+
+void SuitecfgTest::TakeWriteRights() {
+    // The identity key is where a caller's write rights show first; the
+    // keys below it each carry their own DACL under Wine.
+    MakeReadOnly(kIdentityKey);
+    MakeReadOnly(kConfigKey);
+    if (testreg::KeyExists(RegistryView::k64, kVisaInfoKey)) {
+        MakeReadOnly(kVisaInfoKey);
+    }
+}
+
+std::string SuitecfgTest::ScratchPath(const std::string& name) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    std::string path = std::string(folder) + "suitecfg-test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    scratch_.push_back(path);
+    return path;
+}
+
+std::string SuitecfgTest::ScratchFile(const std::string& name, const std::string& content) {
+    std::string path = ScratchPath(name);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    return path;
+}
+
+nlohmann::json SuitecfgTest::ShowJson() {
+    SuitecfgRun run = Suitecfg({"show", "--json"});
+    EXPECT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(parsed.is_discarded()) << run.out;
+    return parsed;
+}

@@ -1,0 +1,222 @@
+// suitecfg aliases, alias, interfaces and run-list against prepared tables.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/suitecfg/suitecfg_test_support.h"
+
+namespace {
+
+const std::string kDevicesKey = std::string(kConfigKey) + "\\Devices";
+const std::string kVisaKey = std::string(kConfigKey) + "\\VISADevices";
+const std::string kRunKey = std::string(kConfigKey) + "\\Run";
+
+class SuitecfgTables : public SuitecfgTest {};
+
+TEST_F(SuitecfgTables, AliasIsSetLookedUpListedAndDeletedTableByTable) {
+    InstallSuite();
+    SuitecfgRun set = Suitecfg({"alias", "dmm", "GPIB0::22::INSTR"});
+    ASSERT_EQ(set.exitCode, 0u) << Describe(set);
+    EXPECT_EQ(set.out, "Devices: dmm = GPIB0::22::INSTR\nVISADevices: dmm = GPIB0::22::INSTR\n");
+    EXPECT_EQ(StoredText(kDevicesKey, "dmm"), "GPIB0::22::INSTR");
+    EXPECT_EQ(StoredText(kVisaKey, "dmm"), "GPIB0::22::INSTR");
+
+    SuitecfgRun visaOnly = Suitecfg({"alias", "--visa", "scope", "TCPIP0::lab scope 2::INSTR"});
+    ASSERT_EQ(visaOnly.exitCode, 0u) << Describe(visaOnly);
+    EXPECT_EQ(StoredText(kDevicesKey, "scope"), "<absent>");
+    EXPECT_EQ(StoredText(kVisaKey, "scope"), "TCPIP0::lab scope 2::INSTR");
+
+    SuitecfgRun lookUp = Suitecfg({"alias", "DMM"});
+    EXPECT_EQ(lookUp.exitCode, 0u) << Describe(lookUp);
+    EXPECT_EQ(lookUp.out, "Devices      GPIB0::22::INSTR\nVISADevices  GPIB0::22::INSTR\n");
+    SuitecfgRun one = Suitecfg({"alias", "--visa", "scope"});
+    EXPECT_EQ(one.out, "TCPIP0::lab scope 2::INSTR\n");
+
+    SuitecfgRun list = Suitecfg({"aliases"});
+    EXPECT_EQ(list.exitCode, 0u) << Describe(list);
+    EXPECT_EQ(list.out,
+              "TABLE        ALIAS  TEXT\n"
+              "Devices      dmm    GPIB0::22::INSTR\n"
+              "VISADevices  dmm    GPIB0::22::INSTR\n"
+              "VISADevices  scope  TCPIP0::lab scope 2::INSTR\n");
+    EXPECT_EQ(Suitecfg({"aliases", "--devices"}).out, "TABLE    ALIAS  TEXT\nDevices  dmm    GPIB0::22::INSTR\n");
+
+    SuitecfgRun removeDevice = Suitecfg({"alias", "--delete", "--devices", "dmm"});
+    EXPECT_EQ(removeDevice.exitCode, 0u) << Describe(removeDevice);
+    EXPECT_EQ(removeDevice.out, "Devices: dmm deleted\n");
+    EXPECT_EQ(StoredText(kDevicesKey, "dmm"), "<absent>");
+    EXPECT_EQ(StoredText(kVisaKey, "dmm"), "GPIB0::22::INSTR");
+    EXPECT_EQ(Suitecfg({"alias", "dmm"}).out, "Devices      (no entry)\nVISADevices  GPIB0::22::INSTR\n");
+
+    // Only the table that still holds it is asked to delete it.
+    SuitecfgRun removeRest = Suitecfg({"alias", "--delete", "dmm"});
+    EXPECT_EQ(removeRest.exitCode, 0u) << Describe(removeRest);
+    EXPECT_EQ(removeRest.out, "VISADevices: dmm deleted\n");
+
+    SuitecfgRun gone = Suitecfg({"alias", "dmm"});
+    EXPECT_EQ(gone.exitCode, 1u) << Describe(gone);
+    EXPECT_EQ(gone.out, "");
+    EXPECT_EQ(gone.err, "suitecfg: alias: no entry for 'dmm' in Devices or VISADevices; a name without an entry "
+                        "stands for itself\n");
+    SuitecfgRun deleteAgain = Suitecfg({"alias", "--delete", "dmm"});
+    EXPECT_EQ(deleteAgain.exitCode, 1u) << Describe(deleteAgain);
+}
+
+TEST_F(SuitecfgTables, AliasTextOutsideAsciiIsStoredInTheAnsiCodePage) {
+    InstallSuite();
+    SuitecfgRun set = Suitecfg({"alias", "--devices", "probe", "Station d\xc3\xa9j\xc3\xa0 vu"});
+    ASSERT_EQ(set.exitCode, 0u) << Describe(set);
+    EXPECT_EQ(testreg::GetString(RegistryView::k64, kDevicesKey, "probe"),
+              testreg::Narrow(L"Station d\u00e9j\u00e0 vu"));
+    EXPECT_EQ(Suitecfg({"alias", "--devices", "probe"}).out, "Station d\xc3\xa9j\xc3\xa0 vu\n");
+}
+
+struct AliasRefusal {
+    const char* name;
+    std::vector<std::string> args;
+    std::string says;
+};
+
+void PrintTo(const AliasRefusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string AliasRefusalName(const testing::TestParamInfo<AliasRefusal>& info) {
+    return info.param.name;
+}
+
+class SuitecfgAliasRefusal : public SuitecfgTest, public testing::WithParamInterface<AliasRefusal> {};
+
+TEST_P(SuitecfgAliasRefusal, NamesTheRuleAndWritesNothing) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    SuitecfgRun run = Suitecfg(GetParam().args);
+    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 400u);
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+const std::string kRule =
+    "is not a valid alias name: an alias name starts with an ASCII letter, holds only ASCII letters, digits, '_', "
+    "'-' and '.', and ends with a letter or digit";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuitecfgAliasRefusal,
+    testing::Values(AliasRefusal{"Empty", {"alias", "", "X"}, "'' " + kRule},
+                    AliasRefusal{"StartsWithDigit", {"alias", "1dmm", "X"}, "'1dmm' " + kRule},
+                    AliasRefusal{"StartsWithDot", {"alias", ".dmm"}, "'.dmm' " + kRule},
+                    AliasRefusal{"EndsWithDash", {"alias", "--delete", "dmm-"}, "'dmm-' " + kRule},
+                    AliasRefusal{"Blank", {"alias", "my dmm", "X"}, "'my dmm' " + kRule},
+                    AliasRefusal{"NotAscii", {"alias", "d\xc3\xa9mm", "X"}, kRule},
+                    AliasRefusal{"TooLong", {"alias", std::string(256, 'a'), "X"},
+                                 "(256 characters) is too long: at most 255 characters"},
+                    AliasRefusal{"TextTooLong", {"alias", "dmm", std::string(1024, 't')},
+                                 "(1024 characters) is too long: at most 1023 characters"},
+                    AliasRefusal{"EmptyText", {"alias", "dmm", ""}, "use 'suitecfg alias --delete dmm'"},
+                    AliasRefusal{"NoEntryToDelete", {"alias", "--delete", "--visa", "dmm"},
+                                 "no entry for 'dmm' in VISADevices to delete"}),
+    AliasRefusalName);
+
+TEST_F(SuitecfgTables, AliasChangeWithoutWriteRightsIsRefusedWithTheReason) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    TakeWriteRights();
+    MakeReadOnly(kDevicesKey);
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    SuitecfgRun set = Suitecfg({"alias", "dmm", "GPIB0::5::INSTR"});
+    EXPECT_EQ(set.exitCode, 1u) << Describe(set);
+    EXPECT_NE(set.err.find("alias: setting alias dmm needs write rights on the machine's configuration"),
+              std::string::npos)
+        << set.err;
+    SuitecfgRun remove = Suitecfg({"alias", "--delete", "dmm"});
+    EXPECT_EQ(remove.exitCode, 1u) << Describe(remove);
+    EXPECT_NE(remove.err.find("without write rights the suite sees no alias"), std::string::npos) << remove.err;
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+TEST_F(SuitecfgTables, AliasesListsEntriesOfAnyShapeSafely) {
+    InstallSuite();
+    StoreText(kDevicesKey, "bell", "ring\x07\r\nnext");
+    StoreDword(kDevicesKey, "number", 0x41);
+    StoreText(kDevicesKey, "huge", std::string(70000, 'h'));
+    SuitecfgRun run = Suitecfg({"aliases", "--devices"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_NE(run.out.find("Devices  bell    ring\\x07\\r\\nnext\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Devices  number  A\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Devices  huge    (text cannot be read: too long)\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
+}
+
+TEST_F(SuitecfgTables, InterfacesShowsBoardNumbersTheUsedOnesAndTheFirstFreeName) {
+    InstallSuite();
+    StoreText(std::string(kConfigKey) + "\\INTF0", "Zantrel488BoardNumber", "0");
+    StoreText(std::string(kConfigKey) + "\\INTF1", "Zantrel488BoardNumber", "3");
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, std::string(kConfigKey) + "\\INTF2"));
+    StoreDword(std::string(kConfigKey) + "\\INTF5", "Zantrel488BoardNumber", 7);
+    StoreText(std::string(kConfigKey) + "\\INTF300", "Zantrel488BoardNumber", "9");
+
+    SuitecfgRun run = Suitecfg({"interfaces"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out,
+              "Interface keys with a board number\n"
+              "  INTERFACE  BOARD\n"
+              "  INTF0      0\n"
+              "  INTF1      3\n"
+              "  INTF5      7\n"
+              "  INTF300    9\n"
+              "Used board numbers    0 3 7\n"
+              "First free interface  INTF3\n");
+}
+
+TEST_F(SuitecfgTables, InterfacesOnAnEmptyConfiguration) {
+    InstallSuite();
+    SuitecfgRun run = Suitecfg({"interfaces"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out,
+              "No interface key holds a board number.\n"
+              "Used board numbers    (none)\n"
+              "First free interface  INTF0\n");
+}
+
+TEST_F(SuitecfgTables, RunListShowsTextEscapedAndOtherDataAsHex) {
+    InstallSuite();
+    StoreText(kRunKey, "Monitor", "C:\\Suite\\monitor.exe --quiet");
+    StoreRaw(kRunKey, "Flags", REG_BINARY, {0xde, 0xad, 0xbe, 0xef});
+    StoreDword(kRunKey, "Count", 1);
+    StoreText(kRunKey, "Bell", "\x07ring\n");
+    StoreRaw(kRunKey, "Big", REG_BINARY, std::vector<BYTE>(200, 0xab));
+    StoreRaw(kRunKey, "Nothing", REG_BINARY, {});
+
+    SuitecfgRun run = Suitecfg({"run-list"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    const std::string big = "Big      bytes  " + std::string("ab") + [] {
+        std::string hex;
+        for (int i = 1; i < 64; ++i) {
+            hex += " ab";
+        }
+        return hex;
+    }() + " ... (200 bytes)";
+    // The registry decides the order of the entries.
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "NAME     FORM   DATA");
+    std::sort(lines.begin() + 1, lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"NAME     FORM   DATA", "Bell     text   \\x07ring\\n",
+                                               big, "Count    bytes  01 00 00 00", "Flags    bytes  de ad be ef",
+                                               "Monitor  text   C:\\Suite\\monitor.exe --quiet",
+                                               "Nothing  bytes  (empty)"}));
+}
+
+TEST_F(SuitecfgTables, EmptyRunList) {
+    InstallSuite();
+    SuitecfgRun run = Suitecfg({"run-list"});
+    EXPECT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out, "The run list is empty.\n");
+}
+
+}  // namespace
