@@ -1,5 +1,5 @@
-// The interface keys "INTF<n>" below the suite configuration key: the first
-// free interface number and the board numbers in use.
+// The interface keys "INTF<n>" below the suite configuration key: whether one
+// is present, the first free interface number and the board numbers in use.
 
 #include <cstdio>
 
@@ -38,6 +38,20 @@ bool InterfaceKeyTaken(const char* interfaceName) {
 }
 
 }  // namespace
+
+int IsInterfaceKeyPresent(int number) {
+    if (number < 0) {
+        return 0;
+    }
+    char interfaceName[SUITE_INTERFACE_NAME_CHARS];
+    FormatInterfaceName(interfaceName, number);
+    char path[setting_access::kSubkeyPathChars];
+    if (!table_keys::ComposeTablePath(path, interfaceName)) {
+        return 0;
+    }
+    RegistryKey key;
+    return OpenKey64(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS ? 1 : 0;
+}
 
 int FindFreeInterfaceKey(char* name) {
     if (name == nullptr) {

@@ -8,9 +8,9 @@
 //   VISADevices  VISA alias table, same layout
 //   Run          run list: values of any name and type, passed on raw
 //
-// Every operation opens what it needs with full access, closes it again and
-// holds nothing between calls; a caller without write rights on the keys sees
-// empty tables. No operation takes locks: a free interface number is not
+// Every operation opens what it needs with full access (IsInterfaceKeyPresent
+// alone reads), closes it again and holds nothing between calls; a caller
+// without write rights on the keys sees empty tables. No operation takes locks: a free interface number is not
 // reserved, and two callers asking at once are given the same one. Narrow
 // texts are in the ANSI code page; GetVisaDeviceAliasW works in UTF-16.
 // A composed key path that does not fit in 128 characters fails like a key
@@ -31,6 +31,16 @@ extern "C" {
 // whatever reason. Returns 0 and the empty text when none is free. Creates
 // nothing.
 int FindFreeInterfaceKey(char* name);
+
+// 1 when the interface key "INTF<number>" exists and may be opened for
+// reading, whether or not it holds any value; else 0, also for a number below
+// 0. Unlike the other operations it opens the key with KEY_READ only: it
+// answers "is this interface configured", which a caller without write rights
+// (a status display, a support tool) must see too. FindFreeInterfaceKey asks
+// a different question, "may this number be handed out", and so counts only
+// keys opened for full access as taken: for a caller without write rights a
+// key can be present here and free there. Creates nothing.
+int IsInterfaceKeyPresent(int number);
 
 // Removes `subkey` (a path relative to the suite configuration key) with
 // everything below it. Returns 1 when the suite configuration key could be
@@ -88,6 +98,13 @@ int EnumVisaDeviceAlias(int index, char* name, int* nameLength, char* text, int*
 // as stored, of whatever type, into `data` (capacity *dataLength bytes); on
 // success *dataLength is the data's byte count, terminator included for text.
 int EnumRunEntry(int index, char* name, int* nameLength, unsigned char* data, unsigned int* dataLength);
+// EnumRunEntry that also reports the value's registry type (REG_SZ,
+// REG_DWORD, ...) through `type`, from the same read as the data, so that a
+// caller can tell how to show the bytes. `type` is REG_NONE whenever the
+// result is 0; a null `type` is allowed and asks for no type. Everything else
+// is EnumRunEntry's: the same opens, lengths, results and buffers.
+int EnumRunEntryEx(int index, char* name, int* nameLength, DWORD* type, unsigned char* data,
+                   unsigned int* dataLength);
 
 // The address of a process-wide table of five numbers: 14, 15, 17, 18, 199.
 int* GetNumberTable(void);

@@ -42,23 +42,36 @@ struct AliasText {
     void Clear() { text.Clear(capacity); }
 };
 
-// The value's data as stored, of whatever type, read through the open key.
+// The value's data as stored, of whatever type, read through the open key,
+// and its registry type when the caller asks for it (REG_NONE whenever the
+// entry is not read).
 struct RunData {
     OutBuffer<unsigned char, unsigned int> data;
     unsigned int capacity;
+    DWORD* type;
 
     bool Read(HKEY key, const char* name) {
         if (capacity == 0) {
             return false;
         }
         DWORD bytes = capacity;
-        if (RegQueryValueExA(key, name, nullptr, nullptr, data.data, &bytes) != ERROR_SUCCESS) {
+        DWORD stored = REG_NONE;
+        if (RegQueryValueExA(key, name, nullptr, type != nullptr ? &stored : nullptr, data.data, &bytes) !=
+            ERROR_SUCCESS) {
             return false;
         }
         *data.length = bytes;
+        if (type != nullptr) {
+            *type = stored;
+        }
         return true;
     }
-    void Clear() { data.Clear(capacity); }
+    void Clear() {
+        data.Clear(capacity);
+        if (type != nullptr) {
+            *type = REG_NONE;
+        }
+    }
 };
 
 // Puts the name of the value at `index` of the table into `name`, then reads
@@ -107,8 +120,13 @@ int EnumVisaDeviceAlias(int index, char* name, int* nameLength, char* text, int*
     return EnumerateAliases(table_keys::kVisaAliases, GetVisaDeviceAlias, index, name, nameLength, text, textLength);
 }
 
-int EnumRunEntry(int index, char* name, int* nameLength, unsigned char* data, unsigned int* dataLength) {
-    RunData entry = {{data, dataLength}, 0};
+int EnumRunEntryEx(int index, char* name, int* nameLength, DWORD* type, unsigned char* data,
+                   unsigned int* dataLength) {
+    RunData entry = {{data, dataLength}, 0, type};
     entry.capacity = entry.data.Capacity();
     return EnumerateEntry(table_keys::kRunList, index, name, nameLength, entry);
+}
+
+int EnumRunEntry(int index, char* name, int* nameLength, unsigned char* data, unsigned int* dataLength) {
+    return EnumRunEntryEx(index, name, nameLength, nullptr, data, dataLength);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -474,6 +475,166 @@ TEST_F(TablesTest, RunListIndexesOutsideTheListGiveNothing) {
         EXPECT_EQ(entry.name, "");
         EXPECT_EQ(entry.data, std::vector<BYTE>{0});
     }
+}
+
+// --- The run list with the registry type -------------------------------------------------
+
+struct TypedRunEntry {
+    RunEntry entry;
+    DWORD type;
+};
+
+// EnumRunEntryEx into buffers like RunAt's, the type preset to a mark that
+// shows whether it was written.
+TypedRunEntry TypedRunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
+    TypedRunEntry typed;
+    std::vector<char> name(static_cast<size_t>(nameCapacity > 0 ? nameCapacity : 0) + 1, '#');
+    std::vector<BYTE> data(dataCapacity + 1, '#');
+    typed.entry.nameLength = nameCapacity;
+    typed.entry.dataLength = dataCapacity;
+    typed.type = 0xDEADBEEF;
+    typed.entry.result =
+        EnumRunEntryEx(index, name.data(), &typed.entry.nameLength, &typed.type, data.data(), &typed.entry.dataLength);
+    typed.entry.name = nameCapacity > 0 ? std::string(name.data()) : std::string();
+    EXPECT_EQ(name.back(), '#');
+    EXPECT_EQ(data.back(), '#');
+    typed.entry.data.assign(data.begin(), data.begin() + (typed.entry.result == 1 ? typed.entry.dataLength : 1));
+    return typed;
+}
+
+// EnumRunEntryEx gave what EnumRunEntry gives for the same call.
+void ExpectSameAsEnumRunEntry(const RunEntry& typed, int index, int nameCapacity, unsigned int dataCapacity) {
+    const RunEntry plain = RunAt(index, nameCapacity, dataCapacity);
+    EXPECT_EQ(typed.result, plain.result);
+    EXPECT_EQ(typed.name, plain.name);
+    EXPECT_EQ(typed.nameLength, plain.nameLength);
+    EXPECT_EQ(typed.data, plain.data);
+    EXPECT_EQ(typed.dataLength, plain.dataLength);
+}
+
+struct TypedRunCase {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> stored;
+    // Texts come as the narrow registry call delivers them.
+    std::vector<BYTE> delivered;
+};
+
+void PrintTo(const TypedRunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TypedRunCase kTypedRunCases[] = {
+    {"Text", REG_SZ, testreg::WideBytes(L"C:\\Suite\\ioserver.exe /quiet"), Narrow("C:\\Suite\\ioserver.exe /quiet")},
+    {"ExpandableTextIsNotExpanded", REG_EXPAND_SZ, testreg::WideBytes(L"%ProgramFiles%\\x.exe"),
+     Narrow("%ProgramFiles%\\x.exe")},
+    {"MultiText", REG_MULTI_SZ, testreg::WideBytes(std::wstring(L"one\0two\0", 8)),
+     Narrow(std::string("one\0two\0", 8))},
+    {"Dword", REG_DWORD, {0x78, 0x56, 0x34, 0x12}, {0x78, 0x56, 0x34, 0x12}},
+    {"Qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 0x80}, {1, 2, 3, 4, 5, 6, 7, 0x80}},
+    {"Binary", REG_BINARY, {0x00, 0xFF, 0x10}, {0x00, 0xFF, 0x10}},
+    {"EmptyBinary", REG_BINARY, {}, {}},
+    {"TypeNone", REG_NONE, {0xAB}, {0xAB}},
+    {"TypeOutsideTheNamedOnes", 0x12345, {7}, {7}},
+};
+
+class TypedRunEntryTest : public TablesTest, public testing::WithParamInterface<TypedRunCase> {};
+
+TEST_P(TypedRunEntryTest, ReportsTheStoredTypeWithTheData) {
+    const TypedRunCase& c = GetParam();
+    ASSERT_TRUE(testreg::SetValue(RegistryView::k64, kRun, "Entry", c.type, c.stored));
+
+    const TypedRunEntry typed = TypedRunAt(0);
+    EXPECT_EQ(typed.entry.result, 1);
+    EXPECT_EQ(typed.type, c.type);
+    EXPECT_EQ(typed.entry.name, "Entry");
+    EXPECT_EQ(typed.entry.nameLength, 5);
+    EXPECT_EQ(typed.entry.data, c.delivered);
+    EXPECT_EQ(typed.entry.dataLength, c.delivered.size());
+    ExpectSameAsEnumRunEntry(typed.entry, 0, 64, 64);
+
+    // Without a type asked for, the rest is the same.
+    std::vector<char> name(64);
+    std::vector<BYTE> data(64);
+    int nameLength = 64;
+    unsigned int dataLength = 64;
+    EXPECT_EQ(EnumRunEntryEx(0, name.data(), &nameLength, nullptr, data.data(), &dataLength), 1);
+    EXPECT_EQ(std::string(name.data()), "Entry");
+    EXPECT_EQ(std::vector<BYTE>(data.begin(), data.begin() + dataLength), c.delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunList, TypedRunEntryTest, testing::ValuesIn(kTypedRunCases),
+                         [](const testing::TestParamInfo<TypedRunCase>& info) { return std::string(info.param.name); });
+
+struct RunFailureCase {
+    const char* name;
+    bool stored;    // the run list holds "Server" = "x.exe" (REG_SZ)
+    bool readOnly;  // the run list may only be read
+    int index;
+    int nameCapacity;
+    unsigned int dataCapacity;
+    const char* nameLeft;
+};
+
+void PrintTo(const RunFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RunFailureCase kRunFailureCases[] = {
+    {"PastTheEnd", true, false, 1, 64, 64, ""},
+    {"NegativeIndex", true, false, -1, 64, 64, ""},
+    {"MissingTable", false, false, 0, 64, 64, ""},
+    {"WithoutWriteRights", true, true, 0, 64, 64, ""},
+    // "Server" needs seven characters with the terminator.
+    {"NameDoesNotFit", true, false, 0, 6, 64, ""},
+    {"NoNameCapacity", true, false, 0, 0, 64, ""},
+    // "x.exe" needs six bytes with the terminator; the failed read knew the type.
+    {"DataDoesNotFit", true, false, 0, 64, 5, "Server"},
+    {"NoDataCapacity", true, false, 0, 64, 0, "Server"},
+};
+
+class RunEntryFailureTest : public TablesTest, public testing::WithParamInterface<RunFailureCase> {};
+
+TEST_P(RunEntryFailureTest, GivesTypeNoneAndWhatEnumRunEntryGives) {
+    const RunFailureCase& c = GetParam();
+    if (c.stored) {
+        ASSERT_TRUE(testreg::SetString(RegistryView::k64, kRun, "Server", "x.exe"));
+    }
+    std::unique_ptr<ReadOnlyKey> readOnly;
+    if (c.readOnly) {
+        readOnly = std::make_unique<ReadOnlyKey>(RegistryView::k64, kRun);
+        ASSERT_TRUE(readOnly->applied());
+    }
+
+    const TypedRunEntry typed = TypedRunAt(c.index, c.nameCapacity, c.dataCapacity);
+    EXPECT_EQ(typed.entry.result, 0);
+    EXPECT_EQ(typed.type, static_cast<DWORD>(REG_NONE));
+    EXPECT_EQ(typed.entry.name, c.nameLeft);
+    EXPECT_EQ(typed.entry.nameLength, static_cast<int>(std::strlen(c.nameLeft)));
+    EXPECT_EQ(typed.entry.dataLength, 0u);
+    ExpectSameAsEnumRunEntry(typed.entry, c.index, c.nameCapacity, c.dataCapacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunList, RunEntryFailureTest, testing::ValuesIn(kRunFailureCases),
+                         [](const testing::TestParamInfo<RunFailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TablesTest, RunEntryWithTypeRefusesMissingBuffersWithTypeNone) {
+    ASSERT_TRUE(testreg::SetDword(RegistryView::k64, kRun, "Count", 1));
+    char name[8];
+    BYTE data[8];
+    int nameLength = 8;
+    unsigned int dataLength = 8;
+    DWORD type = REG_DWORD;
+    EXPECT_EQ(EnumRunEntryEx(0, nullptr, &nameLength, &type, data, &dataLength), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
+    type = REG_DWORD;
+    nameLength = 8;
+    EXPECT_EQ(EnumRunEntryEx(0, name, &nameLength, &type, nullptr, &dataLength), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
+    EXPECT_EQ(nameLength, 5);
+    type = REG_DWORD;
+    EXPECT_EQ(EnumRunEntryEx(0, name, nullptr, &type, data, nullptr), 0);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
 }
 
 // --- The number table -----------------------------------------------------------------------

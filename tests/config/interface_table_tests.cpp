@@ -95,6 +95,95 @@ TEST_F(TablesTest, FindFreeInterfaceKeyRefusesAMissingBuffer) {
     EXPECT_EQ(FindFreeInterfaceKey(nullptr), 0);
 }
 
+// --- Present interface keys ------------------------------------------------------------
+
+struct PresenceCase {
+    const char* name;
+    // Keys below the suite configuration key, created empty.
+    std::vector<std::string> created;
+    // Interface keys holding a board number.
+    std::vector<int> withBoardNumber;
+    // Interface keys that exist but may only be read.
+    std::vector<int> readOnly;
+    // Interface keys that exist in the 32-bit view only.
+    std::vector<int> in32BitView;
+    int number;
+    int result;
+};
+
+void PrintTo(const PresenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PresenceCase kPresenceCases[] = {
+    {"Absent", {}, {}, {}, {}, 0, 0},
+    {"PresentWithoutValues", {"INTF3"}, {}, {}, {}, 3, 1},
+    {"PresentWithABoardNumber", {}, {4}, {}, {}, 4, 1},
+    {"PresentWithoutWriteRights", {}, {5}, {5}, {}, 5, 1},
+    {"Interface300", {"INTF300"}, {}, {}, {}, 300, 1},
+    {"OnlyTheNamedKeyCounts", {"INTF20", "INTF02"}, {}, {}, {}, 2, 0},
+    {"TheThirtyTwoBitViewDoesNotCount", {}, {}, {}, {6}, 6, 0},
+    {"LargestNumber", {"INTF2147483647"}, {}, {}, {}, 2147483647, 1},
+    // Such a key is not an interface key, whatever is stored.
+    {"NegativeNumber", {"INTF-1"}, {}, {}, {}, -1, 0},
+    {"SmallestNumber", {"INTF-2147483648"}, {}, {}, {}, -2147483647 - 1, 0},
+};
+
+class InterfaceKeyPresentTest : public TablesTest, public testing::WithParamInterface<PresenceCase> {};
+
+TEST_P(InterfaceKeyPresentTest, SeesKeysThatCanBeRead) {
+    const PresenceCase& c = GetParam();
+    for (const std::string& key : c.created) {
+        ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, SuiteSubkey(key)));
+    }
+    for (int n : c.withBoardNumber) {
+        ASSERT_TRUE(testreg::SetString(RegistryView::k64, InterfaceKey(n), "Zantrel488BoardNumber", "1"));
+    }
+    for (int n : c.in32BitView) {
+        ASSERT_TRUE(testreg::CreateKey(RegistryView::k32, InterfaceKey(n)));
+    }
+    std::vector<std::unique_ptr<ReadOnlyKey>> readOnly;
+    for (int n : c.readOnly) {
+        readOnly.push_back(std::make_unique<ReadOnlyKey>(RegistryView::k64, InterfaceKey(n)));
+        ASSERT_TRUE(readOnly.back()->applied());
+    }
+
+    EXPECT_EQ(IsInterfaceKeyPresent(c.number), c.result);
+    // Nothing is created.
+    if (c.result == 0 && c.number >= 0) {
+        EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, InterfaceKey(c.number)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, InterfaceKeyPresentTest, testing::ValuesIn(kPresenceCases),
+                         [](const testing::TestParamInfo<PresenceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TablesTest, InterfaceKeyPresenceOpensForReadingOnlyInTheSixtyFourBitView) {
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, InterfaceKey(7)));
+    RegistryCallRecorder recorder;
+    ASSERT_TRUE(recorder.installed());
+
+    EXPECT_EQ(IsInterfaceKeyPresent(7), 1);
+    EXPECT_EQ(IsInterfaceKeyPresent(-7), 0);
+
+    const std::vector<RegistryCall> calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].function, "RegOpenKeyExA");
+    EXPECT_EQ(calls[0].subkey, testreg::Widen(InterfaceKey(7)));
+    EXPECT_EQ(calls[0].access, static_cast<REGSAM>(KEY_READ | KEY_WOW64_64KEY));
+}
+
+TEST_F(TablesTest, AKeyWithoutWriteRightsIsPresentAndStillFree) {
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, InterfaceKey(0)));
+    ReadOnlyKey readOnly(RegistryView::k64, InterfaceKey(0));
+    ASSERT_TRUE(readOnly.applied());
+
+    EXPECT_EQ(IsInterfaceKeyPresent(0), 1);
+    GuardedBuffer<char> name(SUITE_INTERFACE_NAME_CHARS);
+    EXPECT_EQ(FindFreeInterfaceKey(name.data()), 1);
+    EXPECT_EQ(name.Text(), "INTF0");
+}
+
 // --- Board numbers in use --------------------------------------------------------------
 
 struct BoardValue {
@@ -347,6 +436,11 @@ TEST_F(LongSuiteKeyTest, InterfaceKeysFailAsKeysThatCannotBeOpened) {
     std::vector<int> used(3, 7);
     GetUsedBoardNumbers(used.data(), 3);
     EXPECT_EQ(used, std::vector<int>(3, 0));
+}
+
+TEST_F(LongSuiteKeyTest, InterfaceKeysAreNotSeenAsPresent) {
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, path_ + "\\INTF0"));
+    EXPECT_EQ(IsInterfaceKeyPresent(0), 0);
 }
 
 }  // namespace
