@@ -12,7 +12,10 @@ const std::string kDevicesKey = std::string(kConfigKey) + "\\Devices";
 const std::string kVisaKey = std::string(kConfigKey) + "\\VISADevices";
 const std::string kRunKey = std::string(kConfigKey) + "\\Run";
 
-class SuitecfgTables : public SuitecfgTest {};
+class SuitecfgTables : public SuitecfgTest {
+protected:
+    static void StoreInterfaces();
+};
 
 TEST_F(SuitecfgTables, AliasIsSetLookedUpListedAndDeletedTableByTable) {
     InstallSuite();
@@ -152,25 +155,48 @@ TEST_F(SuitecfgTables, AliasesListsEntriesOfAnyShapeSafely) {
     EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
 }
 
-TEST_F(SuitecfgTables, InterfacesShowsBoardNumbersTheUsedOnesAndTheFirstFreeName) {
-    InstallSuite();
+void SuitecfgTables::StoreInterfaces() {
     StoreText(std::string(kConfigKey) + "\\INTF0", "Zantrel488BoardNumber", "0");
     StoreText(std::string(kConfigKey) + "\\INTF1", "Zantrel488BoardNumber", "3");
+    // A key without a board number is listed too, and is not free.
     ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, std::string(kConfigKey) + "\\INTF2"));
     StoreDword(std::string(kConfigKey) + "\\INTF5", "Zantrel488BoardNumber", 7);
     StoreText(std::string(kConfigKey) + "\\INTF300", "Zantrel488BoardNumber", "9");
+}
+
+const char kInterfaceListing[] =
+    "Interface keys\n"
+    "  INTERFACE  BOARD\n"
+    "  INTF0      0\n"
+    "  INTF1      3\n"
+    "  INTF2      none\n"
+    "  INTF5      7\n"
+    "  INTF300    9\n"
+    "Used board numbers    0 3 7\n";
+
+TEST_F(SuitecfgTables, InterfacesShowsEveryKeyWithItsBoardNumberTheUsedOnesAndTheFirstFreeName) {
+    InstallSuite();
+    ASSERT_NO_FATAL_FAILURE(StoreInterfaces());
 
     SuitecfgRun run = Suitecfg({"interfaces"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
-    EXPECT_EQ(run.out,
-              "Interface keys with a board number\n"
-              "  INTERFACE  BOARD\n"
-              "  INTF0      0\n"
-              "  INTF1      3\n"
-              "  INTF5      7\n"
-              "  INTF300    9\n"
-              "Used board numbers    0 3 7\n"
-              "First free interface  INTF3\n");
+    EXPECT_EQ(run.out, std::string(kInterfaceListing) + "First free interface  INTF3\n");
+}
+
+TEST_F(SuitecfgTables, InterfacesWithoutWriteRightsStillListsTheKeys) {
+    InstallSuite();
+    ASSERT_NO_FATAL_FAILURE(StoreInterfaces());
+    TakeWriteRights();
+    for (int n : {0, 1, 2, 5, 300}) {
+        MakeReadOnly(std::string(kConfigKey) + "\\INTF" + std::to_string(n));
+    }
+
+    SuitecfgRun run = Suitecfg({"interfaces"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out, std::string(kInterfaceListing) +
+                           "First free interface  INTF0\n"
+                           "  note: without write rights the suite cannot open the interface keys for writing and "
+                           "counts every one as free\n");
 }
 
 TEST_F(SuitecfgTables, InterfacesOnAnEmptyConfiguration) {
@@ -178,38 +204,78 @@ TEST_F(SuitecfgTables, InterfacesOnAnEmptyConfiguration) {
     SuitecfgRun run = Suitecfg({"interfaces"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(run.out,
-              "No interface key holds a board number.\n"
+              "No interface keys.\n"
               "Used board numbers    (none)\n"
               "First free interface  INTF0\n");
 }
 
-TEST_F(SuitecfgTables, RunListShowsTextEscapedAndOtherDataAsHex) {
+struct RunValue {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> bytes;
+    const char* typeShown;
+    std::string dataShown;
+};
+
+std::vector<BYTE> Wide(const wchar_t* text, size_t length) {
+    return testreg::WideBytes(std::wstring(text, length), false);
+}
+
+std::string RepeatedHex(const char* pair, int count) {
+    std::string hex = pair;
+    for (int i = 1; i < count; ++i) {
+        hex += std::string(" ") + pair;
+    }
+    return hex;
+}
+
+const RunValue kRunValues[] = {
+    {"Monitor", REG_SZ, Wide(L"C:\\Suite\\monitor.exe --quiet\0", 29), "REG_SZ", "C:\\Suite\\monitor.exe --quiet"},
+    {"Bell", REG_SZ, Wide(L"\aring\n\0", 7), "REG_SZ", "\\x07ring\\n"},
+    {"Zero", REG_SZ, Wide(L"ab\0cd\0", 6), "REG_SZ", "ab\\x00cd"},
+    {"EmptyText", REG_SZ, Wide(L"\0", 1), "REG_SZ", "(empty)"},
+    {"Expand", REG_EXPAND_SZ, Wide(L"%SystemRoot%\\x.exe\0", 19), "REG_EXPAND_SZ", "%SystemRoot%\\x.exe"},
+    {"Multi", REG_MULTI_SZ, Wide(L"one\0say \"hi\"\0\tthree\0\0", 21), "REG_MULTI_SZ",
+     "\"one\" \"say \\\"hi\\\"\" \"\\tthree\""},
+    {"MultiUnterminated", REG_MULTI_SZ, Wide(L"a\0\0b", 4), "REG_MULTI_SZ", "\"a\" \"\" \"b\""},
+    {"NoParts", REG_MULTI_SZ, Wide(L"\0", 1), "REG_MULTI_SZ", "(no parts)"},
+    {"Count", REG_DWORD, {1, 0, 0, 0}, "REG_DWORD", "1 (0x00000001)"},
+    {"Max", REG_DWORD, {0xff, 0xff, 0xff, 0xff}, "REG_DWORD", "4294967295 (0xffffffff)"},
+    {"Short", REG_DWORD, {1, 0}, "REG_DWORD", "01 00"},
+    {"Big64", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0x80}, "REG_QWORD", "9223372036854775809 (0x8000000000000001)"},
+    {"Flags", REG_BINARY, {0xde, 0xad, 0xbe, 0xef}, "REG_BINARY", "de ad be ef"},
+    {"Big", REG_BINARY, std::vector<BYTE>(200, 0xab), "REG_BINARY", RepeatedHex("ab", 64) + " ... (200 bytes)"},
+    {"Nothing", REG_BINARY, {}, "REG_BINARY", "(empty)"},
+    {"Marker", REG_NONE, {0x01}, "REG_NONE", "01"},
+    {"BigEndian", REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1}, "5", "00 00 00 01"},
+    {"Odd", 0x4242, {0x0a}, "16962", "0a"},
+    {"Huge", REG_BINARY, std::vector<BYTE>(70000, 1), "?", "(data cannot be read: larger than 65536 bytes)"},
+};
+
+TEST_F(SuitecfgTables, RunListShowsEachValuesTypeAndItsDataByType) {
     InstallSuite();
-    StoreText(kRunKey, "Monitor", "C:\\Suite\\monitor.exe --quiet");
-    StoreRaw(kRunKey, "Flags", REG_BINARY, {0xde, 0xad, 0xbe, 0xef});
-    StoreDword(kRunKey, "Count", 1);
-    StoreText(kRunKey, "Bell", "\x07ring\n");
-    StoreRaw(kRunKey, "Big", REG_BINARY, std::vector<BYTE>(200, 0xab));
-    StoreRaw(kRunKey, "Nothing", REG_BINARY, {});
+    for (const RunValue& value : kRunValues) {
+        StoreRaw(kRunKey, value.name, value.type, value.bytes);
+    }
 
     SuitecfgRun run = Suitecfg({"run-list"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
-    const std::string big = "Big      bytes  " + std::string("ab") + [] {
-        std::string hex;
-        for (int i = 1; i < 64; ++i) {
-            hex += " ab";
-        }
-        return hex;
-    }() + " ... (200 bytes)";
+    // Columns as wide as the longest name ("MultiUnterminated") and type ("REG_EXPAND_SZ").
+    auto row = [](const std::string& name, const std::string& type, const std::string& data) {
+        return name + std::string(19 - name.size(), ' ') + type + std::string(15 - type.size(), ' ') + data;
+    };
+    std::vector<std::string> expected;
+    for (const RunValue& value : kRunValues) {
+        expected.push_back(row(value.name, value.typeShown, value.dataShown));
+    }
     // The registry decides the order of the entries.
+    std::sort(expected.begin(), expected.end());
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "NAME     FORM   DATA");
-    std::sort(lines.begin() + 1, lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"NAME     FORM   DATA", "Bell     text   \\x07ring\\n",
-                                               big, "Count    bytes  01 00 00 00", "Flags    bytes  de ad be ef",
-                                               "Monitor  text   C:\\Suite\\monitor.exe --quiet",
-                                               "Nothing  bytes  (empty)"}));
+    EXPECT_EQ(lines[0], row("NAME", "TYPE", "DATA"));
+    lines.erase(lines.begin());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(SuitecfgTables, EmptyRunList) {

@@ -28,8 +28,9 @@ const CommandEntry kCommands[] = {
     {"import", Command::kImport, "Check a JSON export as a whole, then store its settings"},
     {"aliases", Command::kAliases, "List the device and VISA alias tables"},
     {"alias", Command::kAlias, "Look up, set or delete one alias"},
-    {"interfaces", Command::kInterfaces, "List the interface keys, the used board numbers and the first free name"},
-    {"run-list", Command::kRunList, "List the run list with each value's data shown safely"},
+    {"interfaces", Command::kInterfaces,
+     "List the interface keys with their board numbers, the used board numbers and the first free name"},
+    {"run-list", Command::kRunList, "List the run list with each value's type and data shown safely"},
     {"gpib", Command::kGpib, "Show the GPIB-32 library's copyright text and whether boards are present"},
     {"wait-ready", Command::kWaitReady, "Wait until the suite is ready for I/O"},
 };

@@ -9,6 +9,7 @@
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/run_values.h"
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/text_table.h"
 #include "tools/suitecfg/write_access.h"
@@ -43,26 +44,6 @@ std::string Note(const char* what) {
                : std::string();
 }
 
-// What a run list value holds: one terminated text is shown as text, with
-// control characters escaped; anything else as hex, the first 64 bytes.
-void DescribeData(const unsigned char* data, unsigned int size, std::string* form, std::string* shown) {
-    const size_t kHexShown = 64;
-    bool text = size > 0 && data[size - 1] == 0;
-    for (unsigned int i = 0; text && i + 1 < size; ++i) {
-        text = data[i] != 0;
-    }
-    if (text) {
-        *form = "text";
-        *shown = DisplayText(std::string(reinterpret_cast<const char*>(data), size - 1));
-        return;
-    }
-    *form = "bytes";
-    *shown = size == 0 ? "(empty)" : HexBytes(data, size < kHexShown ? size : kHexShown);
-    if (size > kHexShown) {
-        *shown += " ... (" + std::to_string(size) + " bytes)";
-    }
-}
-
 }  // namespace
 
 int RunInterfaces(const Request&) {
@@ -70,11 +51,13 @@ int RunInterfaces(const Request&) {
     interfaces.AddRow({"INTERFACE", "BOARD"});
     size_t listed = 0;
     for (int interface = 0; interface <= kLastInterface; ++interface) {
-        int board = 0;
-        if (BoardNumberOf(interface, &board)) {
-            interfaces.AddRow({"INTF" + std::to_string(interface), std::to_string(board)});
-            ++listed;
+        if (IsInterfaceKeyPresent(interface) == 0) {
+            continue;
         }
+        int board = 0;
+        interfaces.AddRow({"INTF" + std::to_string(interface),
+                           BoardNumberOf(interface, &board) ? std::to_string(board) : "none"});
+        ++listed;
     }
     std::vector<int> used(kBoardNumbers);
     GetUsedBoardNumbers(used.data(), kBoardNumbers);
@@ -87,8 +70,7 @@ int RunInterfaces(const Request&) {
     char freeName[SUITE_INTERFACE_NAME_CHARS] = {};
     const bool hasFree = FindFreeInterfaceKey(freeName) != 0;
 
-    std::string text = listed == 0 ? "No interface key holds a board number.\n"
-                                   : "Interface keys with a board number\n" + interfaces.Render("  ");
+    std::string text = listed == 0 ? "No interface keys.\n" : "Interface keys\n" + interfaces.Render("  ");
     TextTable summary;
     summary.AddRow({"Used board numbers", usedList.empty() ? "(none)" : usedList});
     summary.AddRow({"First free interface", hasFree ? std::string(freeName) : "(none free)"});
@@ -105,21 +87,24 @@ int RunRunList(const Request&) {
     std::vector<char> name(kNameCapacity);
     std::vector<unsigned char> data(kDataCapacity);
     TextTable listing;
-    listing.AddRow({"NAME", "FORM", "DATA"});
+    listing.AddRow({"NAME", "TYPE", "DATA"});
     size_t entries = 0;
     for (int index = 0; index < kMaxEntries; ++index) {
         int nameLength = kNameCapacity;
         unsigned int dataLength = kDataCapacity;
-        const int found = EnumRunEntry(index, name.data(), &nameLength, data.data(), &dataLength);
+        DWORD type = REG_NONE;
+        const int found = EnumRunEntryEx(index, name.data(), &nameLength, &type, data.data(), &dataLength);
         if (found == 0 && nameLength == 0) {
             break;
         }
-        std::string form = "?";
+        // A value whose data could not be read has no type to show either.
+        std::string typeName = "?";
         std::string shown = "(data cannot be read: larger than " + std::to_string(kDataCapacity) + " bytes)";
         if (found != 0) {
-            DescribeData(data.data(), dataLength, &form, &shown);
+            typeName = RegistryTypeName(type);
+            shown = ShowRunData(type, data.data(), dataLength);
         }
-        listing.AddRow({name[0] == '\0' ? "(default)" : DisplayText(name.data()), form, shown});
+        listing.AddRow({name[0] == '\0' ? "(default)" : DisplayText(name.data()), typeName, shown});
         ++entries;
     }
     std::string text = entries == 0 ? "The run list is empty.\n" : listing.Render();
