@@ -18,10 +18,12 @@ WORD EventTypeOf(EventSeverity severity) {
 
 // Formats into a buffer in this frame, so that no heap memory is needed, and
 // logs the message, cut to its first EVENT_LOG_MESSAGE_CHARS characters when
-// it is longer. A failed formatting leaves nothing sound to log.
+// it is longer. A failed formatting leaves nothing sound to log. A missing
+// source drops the message as a source that cannot be opened does: the
+// result is still the formatter's.
 int ReportFormatted(const char* sourceName, EventSeverity severity, const char* format, va_list args) {
     LastErrorKeeper keeper;
-    if (sourceName == nullptr || format == nullptr) {
+    if (format == nullptr) {
         return -1;
     }
     char message[EVENT_LOG_MESSAGE_CHARS + 1];

@@ -44,8 +44,9 @@ void ReportEventLog(const char* sourceName, EventSeverity severity, const char* 
 // characters, without its terminator. A message longer than
 // EVENT_LOG_MESSAGE_CHARS is cut to its first EVENT_LOG_MESSAGE_CHARS
 // characters, still written, and -1 is returned; a format that cannot be
-// formatted logs nothing and returns -1. A null source or format logs
-// nothing and returns -1.
+// formatted logs nothing and returns -1. A null format logs nothing and
+// returns -1; a null source logs nothing and returns the length, as a source
+// that cannot be opened does.
 int ReportEventLogF(const char* sourceName, EventSeverity severity, const char* format, ...);
 
 // ReportEventLogF with severity EVENT_SEVERITY_INFORMATION.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/config/tables_test_support.h"
+#include "tests/harness/allocation_watch.h"
 
 namespace {
 
@@ -635,6 +636,57 @@ TEST_F(TablesTest, RunEntryWithTypeRefusesMissingBuffersWithTypeNone) {
     type = REG_DWORD;
     EXPECT_EQ(EnumRunEntryEx(0, name, nullptr, &type, data, nullptr), 0);
     EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
+// --- Memory ---------------------------------------------------------------------------------
+
+// Every table operation works in fixed buffers of its own frame: none asks for
+// heap memory, whatever it finds.
+TEST_F(TablesTest, TableOperationsTakeNoHeapMemory) {
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kDevices, "dmm", "GPIB0::22::INSTR"));
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kVisaDevices, "dmm", "USB0::0x1AB1::INSTR"));
+    ASSERT_TRUE(testreg::SetValue(RegistryView::k64, kRun, "Bytes", REG_BINARY, {1, 2, 3}));
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, SuiteSubkey("INTF0"), "Zantrel488BoardNumber", "1"));
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, SuiteSubkey("Tree\\A\\B")));
+    char name[SUITE_INTERFACE_NAME_CHARS];
+    char text[64];
+    char small[2];
+    wchar_t wide[64];
+    unsigned char data[64];
+    int used[4];
+    int nameLength = 0;
+    int textLength = 0;
+    unsigned int dataLength = 0;
+    std::vector<int> results;
+    results.reserve(32);
+    long allocations = -1;
+    {
+        AllocationWatch watch(GetModuleHandleA(nullptr));
+        ASSERT_TRUE(watch.watching());
+        results.push_back(FindFreeInterfaceKey(name));
+        GetUsedBoardNumbers(used, 4);
+        results.push_back(IsValidAliasName("scope_1-ch.2"));
+        results.push_back(GetDeviceAlias("dmm", text, sizeof text));
+        results.push_back(GetDeviceAlias("absent", text, sizeof text));
+        results.push_back(GetDeviceAlias("absent", small, sizeof small));
+        results.push_back(GetVisaDeviceAlias("dmm", text, sizeof text));
+        results.push_back(GetVisaDeviceAliasW(L"dmm", wide, 64));
+        results.push_back(SetDeviceAlias("scope", "TCPIP0::1.2.3.4::INSTR", ""));
+        nameLength = sizeof name;
+        textLength = sizeof text;
+        results.push_back(EnumDeviceAlias(0, name, &nameLength, text, &textLength));
+        nameLength = sizeof name;
+        textLength = sizeof text;
+        results.push_back(EnumVisaDeviceAlias(5, name, &nameLength, text, &textLength));
+        nameLength = sizeof name;
+        dataLength = sizeof data;
+        results.push_back(EnumRunEntry(0, name, &nameLength, data, &dataLength));
+        results.push_back(DeleteSuiteSubkey("Tree"));
+        results.push_back(GetNumberTable() != nullptr ? 1 : 0);
+        allocations = watch.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 17, 0, 0, 20, 20, 1, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(std::vector<int>(used, used + 4), (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, SuiteSubkey("Tree")));
 }
 
 // --- The number table -----------------------------------------------------------------------

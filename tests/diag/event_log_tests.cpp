@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "diag/event_log.h"
 #include "tests/diag/event_log_recorder.h"
+#include "tests/harness/allocation_watch.h"
+#include "tests/harness/import_patch.h"
 
 namespace {
 
@@ -155,17 +159,33 @@ TEST_F(EventLogTest, SourceThatCannotBeOpenedDropsTheMessageAndTheFrontEndStillR
     EXPECT_EQ(log_.misusedHandles(), 0u);
 }
 
+// A missing source drops the message as a source that cannot be opened
+// does, and the front ends still return the formatter's result; without a
+// format there is nothing to format.
+struct NullArgumentRow {
+    const char* name;
+    int (*call)();
+    int result;
+};
+const NullArgumentRow kNullArgumentRows[] = {
+    {"ReportEventLog without source", [] { ReportEventLog(nullptr, EVENT_SEVERITY_ERROR, "message"); return 0; }, 0},
+    {"ReportEventLog without message", [] { ReportEventLog(kSource, EVENT_SEVERITY_ERROR, nullptr); return 0; }, 0},
+    {"ReportEventLogF without source", [] { return ReportEventLogF(nullptr, EVENT_SEVERITY_ERROR, "%d", 240000); }, 6},
+    {"ReportEventLogF without format", [] { return ReportEventLogF(kSource, EVENT_SEVERITY_ERROR, nullptr); }, -1},
+    {"ReportEventLogInfoF without source", [] { return ReportEventLogInfoF(nullptr, "%s", "abc"); }, 3},
+    {"ReportEventLogInfoF without format", [] { return ReportEventLogInfoF(kSource, nullptr); }, -1},
+};
+
 TEST_F(EventLogTest, NullSourceMessageOrFormatLogsNothingAndKeepsLastError) {
-    SetLastError(kCallersError);
-    ReportEventLog(nullptr, EVENT_SEVERITY_ERROR, "message");
-    ReportEventLog(kSource, EVENT_SEVERITY_ERROR, nullptr);
-    EXPECT_EQ(ReportEventLogF(nullptr, EVENT_SEVERITY_ERROR, "%d", 1), -1);
-    EXPECT_EQ(ReportEventLogF(kSource, EVENT_SEVERITY_ERROR, nullptr), -1);
-    EXPECT_EQ(ReportEventLogInfoF(nullptr, "%d", 1), -1);
-    EXPECT_EQ(ReportEventLogInfoF(kSource, nullptr), -1);
-    EXPECT_EQ(GetLastError(), kCallersError);
-    EXPECT_TRUE(log_.openedSources().empty());
-    EXPECT_TRUE(log_.entries().empty());
+    for (const NullArgumentRow& row : kNullArgumentRows) {
+        SCOPED_TRACE(row.name);
+        EventLogRecorder log;
+        SetLastError(kCallersError);
+        EXPECT_EQ(row.call(), row.result);
+        EXPECT_EQ(GetLastError(), kCallersError);
+        EXPECT_TRUE(log.openedSources().empty());
+        EXPECT_TRUE(log.entries().empty());
+    }
 }
 
 TEST_F(EventLogTest, EmptyMessageIsWrittenAsOneEmptyString) {
@@ -263,6 +283,55 @@ TEST_F(EventLogTest, CallsFromManyThreadsAtOnceEachWriteTheirOwnMessage) {
     }
     EXPECT_EQ(log_.openHandles(), 0u);
     EXPECT_EQ(log_.misusedHandles(), 0u);
+}
+
+// Stand-ins for the event-log calls that take no memory themselves, so that
+// whatever the watch counts was asked for by the reporting code.
+HANDLE WINAPI SilentRegisterEventSource(LPCSTR, LPCSTR) {
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x4E104));
+}
+BOOL WINAPI SilentReportEvent(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID) {
+    return TRUE;
+}
+BOOL WINAPI SilentDeregisterEventSource(HANDLE) {
+    return TRUE;
+}
+
+TEST(EventLogMemoryTest, ReportsOfEveryLengthAllocateNoHeapMemory) {
+    HMODULE program = GetModuleHandleA(nullptr);
+    ImportPatch registerSource(program, "advapi32.dll", "RegisterEventSourceA",
+                               reinterpret_cast<void*>(SilentRegisterEventSource));
+    ImportPatch report(program, "advapi32.dll", "ReportEventA", reinterpret_cast<void*>(SilentReportEvent));
+    ImportPatch deregister(program, "advapi32.dll", "DeregisterEventSource",
+                           reinterpret_cast<void*>(SilentDeregisterEventSource));
+    ASSERT_TRUE(registerSource.installed() && report.installed() && deregister.installed());
+    const std::string exact = PatternText(5119);
+    const std::string tooLong = PatternText(20000);
+    int results[6] = {};
+    long allocations = -1;
+    {
+        AllocationWatch watch(program);
+        ASSERT_TRUE(watch.watching());
+        results[0] = ReportEventLogF(kSource, EVENT_SEVERITY_ERROR, "%s %d %u %x %5.2f", "text", -7, 7u, 0xABCu, 3.25);
+        results[1] = ReportEventLogF(kSource, EVENT_SEVERITY_WARNING, "%s", exact.c_str());
+        results[2] = ReportEventLogF(kSource, EVENT_SEVERITY_WARNING, "%s", tooLong.c_str());
+        results[3] = ReportEventLogInfoF(kSource, "%5120d", 42);
+        results[4] = ReportEventLogInfoF(nullptr, "%d", 240000);
+        ReportEventLog(kSource, EVENT_SEVERITY_ERROR, exact.c_str());
+        results[5] = ReportEventLogF(kSource, EVENT_SEVERITY_ERROR, nullptr);
+        allocations = watch.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(std::vector<int>(results, results + 6), (std::vector<int>{19, 5119, -1, -1, 6, -1}));
+}
+
+TEST(EventLogMemoryTest, TheWatchSeesAnAllocationOfThisProgram) {
+    AllocationWatch watch(GetModuleHandleA(nullptr));
+    ASSERT_TRUE(watch.watching());
+    void* volatile memory = std::malloc(5120);
+    const long allocations = watch.count();
+    std::free(memory);
+    EXPECT_EQ(allocations, 1);
 }
 
 extern "C" int ReportFromC(const char* source, const char* text);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,46 @@ TEST_F(ReadyWaitTest, EventNeverSignalledWithTheDefaultSettingReports240000) {
     EXPECT_EQ(LoggedMessages(), std::vector<std::string>{TimedOut(240000)});
     ExpectOpensAsSpecified();
 }
+
+// Only a signal counts: a wait that ends any other way is a time-out. Each
+// row runs in a process of its own, as every test here does.
+struct WaitEndRow {
+    const char* name;
+    DWORD result;
+    int ready;
+};
+
+void PrintTo(const WaitEndRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const WaitEndRow kWaitEndRows[] = {
+    {"Signalled", WAIT_OBJECT_0, 1},
+    {"TimedOut", WAIT_TIMEOUT, 0},
+    {"Failed", WAIT_FAILED, 0},
+    {"Abandoned", WAIT_ABANDONED, 0},
+    {"OtherThanTheFirstHandle", WAIT_OBJECT_0 + 1, 0},
+};
+
+class ReadyWaitEndTest : public ReadyWaitTest, public testing::WithParamInterface<WaitEndRow> {};
+
+TEST_P(ReadyWaitEndTest, OnlyASignalMeansReadyAndEveryOtherEndIsLoggedAsATimeOut) {
+    SetTimeoutSetting("700");
+    KernelHandle event(CreateReadyEvent(false));
+    calls_.SetWaitAnswersAtOnce(GetParam().result);
+    SetLastError(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WaitForIOReady(), GetParam().ready);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(calls_.waits().size(), 1u);
+    EXPECT_EQ(calls_.waits()[0].timeout, 700u);
+    EXPECT_EQ(LoggedMessages(),
+              GetParam().ready == 1 ? std::vector<std::string>{} : std::vector<std::string>{TimedOut(700)});
+    ExpectOpensAsSpecified();
+    EXPECT_EQ(WaitForIOReady(), GetParam().ready) << "the outcome is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReadyWaitEndTest, testing::ValuesIn(kWaitEndRows),
+                         [](const testing::TestParamInfo<WaitEndRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ReadyWaitTest, SettingChangedDuringTheWaitIsTheOneReported) {
     SetTimeoutSetting("90000");

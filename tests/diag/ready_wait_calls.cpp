@@ -19,7 +19,8 @@ struct CallsState {
     CloseHandleFunction closeHandle = nullptr;
     std::function<void(int)> onSleep;
     std::function<void()> onWait;
-    bool waitTimesOutAtOnce = false;
+    bool waitAnswersAtOnce = false;
+    DWORD waitAnswer = WAIT_TIMEOUT;
     std::vector<DWORD> sleeps;
     std::vector<EventOpenCall> opens;
     std::vector<EventWaitCall> waits;
@@ -71,11 +72,13 @@ DWORD WINAPI RecordWaitForSingleObject(HANDLE handle, DWORD timeout) {
     std::function<void()> hook;
     bool tracked = false;
     bool atOnce = false;
+    DWORD answer = WAIT_TIMEOUT;
     {
         Locked lock;
         tracked = g_state->events.count(handle) != 0;
         hook = g_state->onWait;
-        atOnce = g_state->waitTimesOutAtOnce;
+        atOnce = g_state->waitAnswersAtOnce;
+        answer = g_state->waitAnswer;
     }
     if (!tracked) {
         return g_state->wait(handle, timeout);
@@ -83,7 +86,7 @@ DWORD WINAPI RecordWaitForSingleObject(HANDLE handle, DWORD timeout) {
     if (hook) {
         hook();
     }
-    const DWORD result = atOnce ? WAIT_TIMEOUT : g_state->wait(handle, timeout);
+    const DWORD result = atOnce ? answer : g_state->wait(handle, timeout);
     Locked lock;
     g_state->waits.push_back(EventWaitCall{timeout, result});
     return result;
@@ -143,7 +146,14 @@ void ReadyWaitCalls::OnWait(std::function<void()> hook) {
 
 void ReadyWaitCalls::SetWaitTimesOutAtOnce(bool atOnce) {
     Locked lock;
-    g_state->waitTimesOutAtOnce = atOnce;
+    g_state->waitAnswersAtOnce = atOnce;
+    g_state->waitAnswer = WAIT_TIMEOUT;
+}
+
+void ReadyWaitCalls::SetWaitAnswersAtOnce(DWORD result) {
+    Locked lock;
+    g_state->waitAnswersAtOnce = true;
+    g_state->waitAnswer = result;
 }
 
 std::vector<DWORD> ReadyWaitCalls::sleeps() const {

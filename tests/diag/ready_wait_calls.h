@@ -50,6 +50,8 @@ public:
     void OnWait(std::function<void()> hook);
     // The wait on an opened event returns WAIT_TIMEOUT without waiting.
     void SetWaitTimesOutAtOnce(bool atOnce);
+    // The wait on an opened event returns `result` without waiting.
+    void SetWaitAnswersAtOnce(DWORD result);
 
     std::vector<DWORD> sleeps() const;
     std::vector<EventOpenCall> opens() const;
