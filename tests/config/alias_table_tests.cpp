@@ -636,6 +636,8 @@ TEST_F(TablesTest, RunEntryWithTypeRefusesMissingBuffersWithTypeNone) {
     type = REG_DWORD;
     EXPECT_EQ(EnumRunEntryEx(0, name, nullptr, &type, data, nullptr), 0);
     EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
+}
+
 // --- Memory ---------------------------------------------------------------------------------
 
 // Every table operation works in fixed buffers of its own frame: none asks for
