@@ -164,6 +164,24 @@ TEST_F(SettingsTest, WithoutVisaInfoNothingIsCreated) {
     EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, PathOf("VISAInfo")));
 }
 
+// The direct settings open the suite key, never create it: without it the
+// getters give 0 (the visa-present flag stores no 1), the setters the open's
+// status, and the key stays missing.
+TEST_F(SettingsTest, WithoutTheSuiteKeyNothingIsCreated) {
+    ASSERT_EQ(testreg::DeleteTree(RegistryView::k64, kSuiteKey), ERROR_SUCCESS);
+    EXPECT_EQ(GetRmDialogHidden(), 0u);
+    EXPECT_EQ(SetRmDialogHidden(1), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetTessalineVisaPresent(), 0u);
+    EXPECT_EQ(SetTessalineVisaPresent(1), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetDefaultLockWait(), 0u);
+    EXPECT_EQ(SetDefaultLockWait(1), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetVisaLogging(), VISA_LOGGING_OFF);
+    EXPECT_EQ(SetVisaLogging(VISA_LOGGING_ODS), ERROR_FILE_NOT_FOUND);
+    EXPECT_STREQ(GetAutoStartIOServer(), "0");
+    EXPECT_EQ(GetIoControlStartupTimeout(3000), 3000);
+    EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kSuiteKey));
+}
+
 // --- A write that fails after the key was opened ---------------------------------
 
 // Opens the key for real and then deletes it, so that the write that follows
@@ -305,6 +323,31 @@ TEST_F(LongIdentityTest, VisaInfoPathBeyond1024CharactersOpensNothing) {
     EXPECT_EQ(GetVisaLogging(), VISA_LOGGING_OFF);
     EXPECT_NE(SetVisaLogging(VISA_LOGGING_ODS), ERROR_SUCCESS);
     EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(LongIdentityTest, VisaInfoPathOf1023CharactersIsOpenedWhole) {
+    // 1014 characters; with "\VISAInfo" 1023, the longest that fits. The
+    // registry may refuse so long a path; what matters is that it is asked
+    // for the whole of it, and once by each operation.
+    const std::string visaInfo = UseIdentity(982) + "\\VISAInfo";
+    ASSERT_EQ(visaInfo.size(), 1023u);
+    RegistryCallRecorder recorder;
+    ASSERT_TRUE(recorder.installed());
+    GetDefaultLockWait();
+    SetDefaultLockWait(1);
+    GetVisaLogging();
+    SetVisaLogging(VISA_LOGGING_ODS);
+    std::vector<RegistryCall> opens;
+    for (const RegistryCall& call : recorder.calls()) {
+        if (call.function == "RegOpenKeyExA") {
+            opens.push_back(call);
+        }
+    }
+    ASSERT_EQ(opens.size(), 4u);
+    for (const RegistryCall& open : opens) {
+        EXPECT_EQ(testreg::Narrow(open.subkey), visaInfo);
+        EXPECT_EQ(open.access, static_cast<REGSAM>(KEY_ALL_ACCESS | KEY_WOW64_64KEY));
+    }
 }
 
 TEST_F(LongIdentityTest, NumberReaderNeedsAKeyPathOf127CharactersAtMost) {

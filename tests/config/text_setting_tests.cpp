@@ -23,6 +23,13 @@ RawValue NarrowText(const std::string& text, bool terminated = true) {
 
 // --- Logging mode ----------------------------------------------------------------
 
+// `word` and its terminator, padded with zero bytes to `size` bytes.
+std::vector<BYTE> WordPadded(const std::string& word, size_t size) {
+    std::vector<BYTE> bytes(word.begin(), word.end());
+    bytes.resize(size, 0);
+    return bytes;
+}
+
 struct LoggingCase {
     const char* name;
     std::optional<RawValue> stored;
@@ -47,6 +54,9 @@ const LoggingCase kLoggingCases[] = {
     {"EightyOneUnterminated", Text(std::string(81, 'x'), false), VISA_LOGGING_OFF},
     {"WordThenDataBeyondTheBuffer", Raw(REG_SZ, testreg::WideBytes(std::wstring(L"BEXL\0", 5) + std::wstring(80, L'x'))),
      VISA_LOGGING_OFF},
+    // The word's buffer holds 81 bytes: data of 81 bytes is read, of 82 not.
+    {"WordInDataFillingTheBuffer", Raw(REG_BINARY, WordPadded("ODS", 81)), VISA_LOGGING_ODS},
+    {"WordInDataOneBeyondTheBuffer", Raw(REG_BINARY, WordPadded("ODS", 82)), VISA_LOGGING_OFF},
     // The type is not checked.
     {"BinaryWord", Raw(REG_BINARY, {'O', 'D', 'S', 0}), VISA_LOGGING_ODS},
     {"Dword", Dword(1), VISA_LOGGING_OFF},
