@@ -56,7 +56,7 @@ void HeldLookup(const char* name, const char* (*lookup)(void)) {
         }
     });
     (void)sink;
-    printf("(a) %-22s held answer \"%s\": %.2f ns per call, %zu registry calls in %d calls%s\n", name, first,
+    printf("paths (a) %-22s held answer \"%s\": %.2f ns per call, %zu registry calls in %d calls%s\n", name, first,
            seconds * 1e9 / kCalls, recorder.calls().size(), 5 * kCalls,
            recorder.installed() ? "" : " (recorder not installed)");
 }
@@ -64,7 +64,7 @@ void HeldLookup(const char* name, const char* (*lookup)(void)) {
 void FreeInterfaceKey() {
     for (int n = 0; n < kPresentInterfaces; ++n) {
         if (!SetText(InterfacePath(n).c_str(), "Zantrel488BoardNumber", std::to_string(n % 32).c_str())) {
-            printf("(b) cannot create %s\n", InterfacePath(n).c_str());
+            printf("paths (b) cannot create %s\n", InterfacePath(n).c_str());
             return;
         }
     }
@@ -82,7 +82,7 @@ void FreeInterfaceKey() {
             result = FindFreeInterfaceKey(name);
         }
     });
-    printf("(b) FindFreeInterfaceKey, %d interface keys present: %.1f us per call (result %d, \"%s\", %zu registry "
+    printf("paths (b) FindFreeInterfaceKey, %d interface keys present: %.1f us per call (result %d, \"%s\", %zu registry "
            "opens)\n",
            kPresentInterfaces, seconds * 1e6 / kCalls, result, name, opens);
 
@@ -92,7 +92,7 @@ void FreeInterfaceKey() {
             GetUsedBoardNumbers(used, 32);
         }
     });
-    printf("(c) GetUsedBoardNumbers over 300 interface keys (%d present): %.1f us per call\n", kPresentInterfaces,
+    printf("paths (c) GetUsedBoardNumbers over 300 interface keys (%d present): %.1f us per call\n", kPresentInterfaces,
            boardSeconds * 1e6 / kCalls);
 
     for (int n = 0; n < kPresentInterfaces; ++n) {

@@ -67,7 +67,7 @@ int main() {
         const double formatted = PerCall(100000, [](int i) {
             ReportEventLogF("Bench", EVENT_SEVERITY_ERROR, "WaitForIOReady() timed out after %d milliseconds.", i);
         });
-        std::printf("(a) ReportEventLogF, event log stood in for: %.0f ns per call\n", formatted * 1e9);
+        std::printf("probes (a) ReportEventLogF, event log stood in for: %.0f ns per call\n", formatted * 1e9);
 
         const std::string longText(6000, 'x');
         long allocations = 0;
@@ -82,23 +82,23 @@ int main() {
             allocations = watch.count();
             watched = watch.watched();  // after the count: the text is allocated here
         }
-        std::printf("(a) heap allocations in 3000 reports: %ld (target 0; watched: %s)\n", allocations,
+        std::printf("probes (a) heap allocations in 3000 reports: %ld (target 0; watched: %s)\n", allocations,
                     watched.empty() ? "none" : watched.c_str());
     }
 
     // (b) through the system's own event log.
     const double system = PerCall(2000, [](int i) { ReportEventLogInfoF("Bench", "message %d", i); });
-    std::printf("(b) ReportEventLogInfoF, system event log: %.1f us per call\n", system * 1e6);
+    std::printf("probes (b) ReportEventLogInfoF, system event log: %.1f us per call\n", system * 1e6);
 
     // (c) the time-out setting.
     const double timeout = PerCall(5000, [](int) { GetWaitForIOReadyTimeout(); });
-    std::printf("(c) GetWaitForIOReadyTimeout: %.1f us per call\n", timeout * 1e6);
+    std::printf("probes (c) GetWaitForIOReadyTimeout: %.1f us per call\n", timeout * 1e6);
 
     // (d) later calls of the wait, after an attempt that found the event set.
     HANDLE ready = CreateEventA(nullptr, TRUE, TRUE, IO_READY_EVENT_NAME);
     const int outcome = WaitForIOReady();
     const double later = PerCall(1000000, [](int) { WaitForIOReady(); });
-    std::printf("(d) WaitForIOReady after the attempt (outcome %d): %.1f ns per call\n", outcome, later * 1e9);
+    std::printf("probes (d) WaitForIOReady after the attempt (outcome %d): %.1f ns per call\n", outcome, later * 1e9);
     if (ready != nullptr) {
         CloseHandle(ready);
     }
@@ -114,8 +114,8 @@ int main() {
         FreeLibrary(held);
     }
     SetDllDirectoryA(nullptr);
-    std::printf("(e) IsGpib32BoardPresent: %.1f us per query (%.1f us while the process keeps the library loaded)\n",
+    std::printf("probes (e) IsGpib32BoardPresent: %.1f us per query (%.1f us while the process keeps the library loaded)\n",
                 query * 1e6, heldQuery * 1e6);
-    std::printf("(e) GetGpib32CopyrightText: %.1f us per query\n", copyright * 1e6);
+    std::printf("probes (e) GetGpib32CopyrightText: %.1f us per query\n", copyright * 1e6);
     return 0;
 }
