@@ -46,6 +46,19 @@ std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
     return a;
 }
 
+// Creates the interface keys `in32BitView` in the 32-bit view, and takes the
+// write rights from the existing keys `readOnly` while `guards` holds them.
+void PrepareInterfaceKeys(const std::vector<int>& in32BitView, const std::vector<int>& readOnly,
+                          std::vector<std::unique_ptr<ReadOnlyKey>>* guards) {
+    for (int n : in32BitView) {
+        ASSERT_TRUE(testreg::CreateKey(RegistryView::k32, InterfaceKey(n)));
+    }
+    for (int n : readOnly) {
+        guards->push_back(std::make_unique<ReadOnlyKey>(RegistryView::k64, InterfaceKey(n)));
+        ASSERT_TRUE(guards->back()->applied());
+    }
+}
+
 const FreeKeyCase kFreeKeyCases[] = {
     {"NoneUsed", {}, {}, {}, 1, "INTF0"},
     {"FirstFourUsed", Range(0, 3), {}, {}, 1, "INTF4"},
@@ -65,14 +78,8 @@ TEST_P(FreeInterfaceKeyTest, NamesTheFirstFreeNumber) {
     for (int n : Join(c.present, c.readOnly)) {
         ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, InterfaceKey(n)));
     }
-    for (int n : c.in32BitView) {
-        ASSERT_TRUE(testreg::CreateKey(RegistryView::k32, InterfaceKey(n)));
-    }
     std::vector<std::unique_ptr<ReadOnlyKey>> readOnly;
-    for (int n : c.readOnly) {
-        readOnly.push_back(std::make_unique<ReadOnlyKey>(RegistryView::k64, InterfaceKey(n)));
-        ASSERT_TRUE(readOnly.back()->applied());
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareInterfaceKeys(c.in32BitView, c.readOnly, &readOnly));
 
     GuardedBuffer<char> name(SUITE_INTERFACE_NAME_CHARS);
     EXPECT_EQ(FindFreeInterfaceKey(name.data()), c.result);
@@ -139,14 +146,8 @@ TEST_P(InterfaceKeyPresentTest, SeesKeysThatCanBeRead) {
     for (int n : c.withBoardNumber) {
         ASSERT_TRUE(testreg::SetString(RegistryView::k64, InterfaceKey(n), "Zantrel488BoardNumber", "1"));
     }
-    for (int n : c.in32BitView) {
-        ASSERT_TRUE(testreg::CreateKey(RegistryView::k32, InterfaceKey(n)));
-    }
     std::vector<std::unique_ptr<ReadOnlyKey>> readOnly;
-    for (int n : c.readOnly) {
-        readOnly.push_back(std::make_unique<ReadOnlyKey>(RegistryView::k64, InterfaceKey(n)));
-        ASSERT_TRUE(readOnly.back()->applied());
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareInterfaceKeys(c.in32BitView, c.readOnly, &readOnly));
 
     EXPECT_EQ(IsInterfaceKeyPresent(c.number), c.result);
     // Nothing is created.

@@ -64,30 +64,30 @@ const SeverityRow kSeverityRows[] = {
     {0xFFFF, EVENTLOG_INFORMATION_TYPE},
 };
 
+// `log` holds one entry, of `type`, with the identifier and category every
+// entry carries and `text` as its one string, and its source was closed.
+void ExpectOneEntry(const EventLogRecorder& log, WORD type, const std::string& text) {
+    std::vector<EventLogEntry> entries = log.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, type);
+    EXPECT_EQ(entries[0].eventId, 0x40000002u);
+    EXPECT_EQ(entries[0].category, 0);
+    EXPECT_EQ(entries[0].strings, std::vector<std::string>{text});
+    EXPECT_EQ(log.openHandles(), 0u);
+}
+
 TEST_F(EventLogTest, SeverityGivesTheEventTypeAndEveryEntryTheSameIdentifierCategoryAndOneString) {
     for (const SeverityRow& row : kSeverityRows) {
         SCOPED_TRACE("severity " + std::to_string(row.severity));
         {
             EventLogRecorder log;
             ReportEventLog(kSource, row.severity, "plain message");
-            std::vector<EventLogEntry> entries = log.entries();
-            ASSERT_EQ(entries.size(), 1u);
-            EXPECT_EQ(entries[0].type, row.type);
-            EXPECT_EQ(entries[0].eventId, 0x40000002u);
-            EXPECT_EQ(entries[0].category, 0);
-            EXPECT_EQ(entries[0].strings, std::vector<std::string>{"plain message"});
-            EXPECT_EQ(log.openHandles(), 0u);
+            ExpectOneEntry(log, row.type, "plain message");
         }
         {
             EventLogRecorder log;
             EXPECT_EQ(ReportEventLogF(kSource, row.severity, "value %d of %s", 7, "eight"), 16);
-            std::vector<EventLogEntry> entries = log.entries();
-            ASSERT_EQ(entries.size(), 1u);
-            EXPECT_EQ(entries[0].type, row.type);
-            EXPECT_EQ(entries[0].eventId, 0x40000002u);
-            EXPECT_EQ(entries[0].category, 0);
-            EXPECT_EQ(entries[0].strings, std::vector<std::string>{"value 7 of eight"});
-            EXPECT_EQ(log.openHandles(), 0u);
+            ExpectOneEntry(log, row.type, "value 7 of eight");
         }
     }
 }

@@ -3,25 +3,13 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include "config/registry_key.h"
+
 namespace {
 
-class Key {
-public:
-    ~Key() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-LONG OpenForDacl(RegistryView view, const std::string& path, REGSAM access, Key* key) {
+LONG OpenForDacl(RegistryView view, const std::string& path, REGSAM access, RegistryKey* key) {
     return RegOpenKeyExW(HKEY_LOCAL_MACHINE, testreg::Widen(path).c_str(), 0, access | static_cast<REGSAM>(view),
-                         key->out());
+                         key->Receive());
 }
 
 // Protected, so that no inherited entry grants more than KEY_READ.
@@ -30,7 +18,7 @@ const wchar_t kReadOnlyDacl[] = L"D:P(A;;KR;;;WD)";
 }  // namespace
 
 ReadOnlyKey::ReadOnlyKey(RegistryView view, const std::string& path) : view_(view), path_(path) {
-    Key key;
+    RegistryKey key;
     LONG status = OpenForDacl(view_, path_, READ_CONTROL | WRITE_DAC, &key);
     if (status != ERROR_SUCCESS) {
         ADD_FAILURE() << "cannot open " << testreg::Describe(view_, path_) << " to change its DACL: " << status;
@@ -75,7 +63,7 @@ LONG ReadOnlyKey::Restore() {
         return ERROR_SUCCESS;
     }
     applied_ = false;
-    Key key;
+    RegistryKey key;
     LONG status = OpenForDacl(view_, path_, WRITE_DAC, &key);
     if (status != ERROR_SUCCESS) {
         return status;

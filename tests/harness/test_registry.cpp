@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "config/registry_key.h"
+
 const RegistryView kBothRegistryViews[2] = {RegistryView::k64, RegistryView::k32};
 
 const char* RegistryViewName(RegistryView view) {
@@ -23,33 +25,16 @@ REGSAM Mask(RegistryView view, REGSAM access) {
     return access | static_cast<REGSAM>(view);
 }
 
-class Key {
-public:
-    Key() = default;
-    ~Key() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-LONG OpenWide(RegistryView view, const std::wstring& path, REGSAM access, Key* key) {
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, Mask(view, access), key->out());
+LONG OpenWide(RegistryView view, const std::wstring& path, REGSAM access, RegistryKey* key) {
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, Mask(view, access), key->Receive());
 }
 
-LONG Open(RegistryView view, const std::string& path, REGSAM access, Key* key) {
+LONG Open(RegistryView view, const std::string& path, REGSAM access, RegistryKey* key) {
     return OpenWide(view, Widen(path), access, key);
 }
 
 LONG GrantEveryoneFullAccess(RegistryView view, const std::wstring& path) {
-    Key key;
+    RegistryKey key;
     LONG status = OpenWide(view, path, WRITE_DAC, &key);
     if (status != ERROR_SUCCESS) {
         return status;
@@ -68,7 +53,7 @@ LONG DeleteTreeWide(RegistryView view, const std::wstring& path) {
     const REGSAM access = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE;
     std::vector<std::wstring> subkeys;
     {
-        Key key;
+        RegistryKey key;
         LONG status = OpenWide(view, path, access, &key);
         if (status == ERROR_FILE_NOT_FOUND) {
             return ERROR_SUCCESS;
@@ -144,13 +129,13 @@ std::string Narrow(const std::wstring& text) {
 }
 
 bool CreateKey(RegistryView view, const std::string& path) {
-    Key key;
+    RegistryKey key;
     return RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           Mask(view, KEY_ALL_ACCESS), nullptr, key.out(), nullptr) == ERROR_SUCCESS;
+                           Mask(view, KEY_ALL_ACCESS), nullptr, key.Receive(), nullptr) == ERROR_SUCCESS;
 }
 
 bool KeyExists(RegistryView view, const std::string& path) {
-    Key key;
+    RegistryKey key;
     // Any right at all would do; READ_CONTROL is granted to the owner even
     // when the key's DACL grants nothing else.
     LONG status = Open(view, path, READ_CONTROL, &key);
@@ -170,9 +155,9 @@ bool SetValue(RegistryView view, const std::string& path, const std::string& nam
     if (setValueKey == nullptr) {
         return false;
     }
-    Key key;
+    RegistryKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        Mask(view, KEY_ALL_ACCESS), nullptr, key.out(), nullptr) != ERROR_SUCCESS) {
+                        Mask(view, KEY_ALL_ACCESS), nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
     std::wstring wideName = Widen(name);
@@ -195,7 +180,7 @@ bool SetDword(RegistryView view, const std::string& path, const std::string& nam
 }
 
 bool DeleteValue(RegistryView view, const std::string& path, const std::string& name) {
-    Key key;
+    RegistryKey key;
     if (Open(view, path, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
         return false;
     }
@@ -208,7 +193,7 @@ bool ValueExists(RegistryView view, const std::string& path, const std::string& 
 }
 
 bool GetValue(RegistryView view, const std::string& path, const std::string& name, StoredValue* value) {
-    Key key;
+    RegistryKey key;
     if (Open(view, path, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return false;
     }
@@ -242,7 +227,7 @@ std::string GetString(RegistryView view, const std::string& path, const std::str
 }
 
 int ValueCount(RegistryView view, const std::string& path) {
-    Key key;
+    RegistryKey key;
     if (Open(view, path, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return -1;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/text_lines.h"
 #include "tests/suitecfg/suitecfg_run.h"
 #include "version.h"
 

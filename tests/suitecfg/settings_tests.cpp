@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/text_lines.h"
 #include "tests/suitecfg/suitecfg_test_support.h"
 
 namespace {
@@ -261,15 +262,7 @@ class SuitecfgRefusal : public SuitecfgTest, public testing::WithParamInterface<
 TEST_P(SuitecfgRefusal, SaysWhatWasWrongAndWritesNothing) {
     InstallSuite();
     StoreText(kConfigKey, "Gpib32Status", "3");
-    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
-
-    SuitecfgRun run = Suitecfg(GetParam().args);
-    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
-    EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
-    EXPECT_LT(run.err.size(), 400u);
-    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+    ExpectRefusal(GetParam().args, GetParam().says);
 }
 
 const std::string kIntegerForms = "accepted: a whole number from -2147483648 to 2147483647";

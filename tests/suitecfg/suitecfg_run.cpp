@@ -103,17 +103,3 @@ SuitecfgRun SuitecfgInFolder(const std::string& folder, const std::vector<std::s
 std::string Describe(const SuitecfgRun& run) {
     return "exit code " + std::to_string(run.exitCode) + "\n--- stdout ---\n" + run.out + "--- stderr ---\n" + run.err;
 }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}

@@ -25,6 +25,3 @@ SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& in
 SuitecfgRun SuitecfgInFolder(const std::string& folder, const std::vector<std::string>& args);
 
 std::string Describe(const SuitecfgRun& run);
-
-// Lines of a text, without their line ends.
-std::vector<std::string> Lines(const std::string& text);

@@ -2,25 +2,14 @@
 
 #include <windows.h>
 
+#include "config/registry_key.h"
+#include "tests/harness/text_lines.h"
+
 namespace {
 
-class Key {
-public:
-    ~Key() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 void SnapshotInto(const std::wstring& path, const std::string& prefix, RegistrySnapshot* snapshot) {
-    Key key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.out()) != ERROR_SUCCESS) {
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS) {
         return;
     }
     for (DWORD index = 0;; ++index) {
@@ -134,6 +123,17 @@ std::string SuitecfgTest::ScratchFile(const std::string& name, const std::string
         CloseHandle(file);
     }
     return path;
+}
+
+void SuitecfgTest::ExpectRefusal(const std::vector<std::string>& args, const std::string& says) {
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    SuitecfgRun run = Suitecfg(args);
+    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 400u);
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
 }
 
 nlohmann::json SuitecfgTest::ShowJson() {

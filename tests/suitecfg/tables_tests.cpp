@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/text_lines.h"
 #include "tests/suitecfg/suitecfg_test_support.h"
 
 namespace {
@@ -94,14 +95,7 @@ class SuitecfgAliasRefusal : public SuitecfgTest, public testing::WithParamInter
 TEST_P(SuitecfgAliasRefusal, NamesTheRuleAndWritesNothing) {
     InstallSuite();
     StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
-    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
-    SuitecfgRun run = Suitecfg(GetParam().args);
-    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
-    EXPECT_EQ(run.out, "");
-    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
-    EXPECT_LT(run.err.size(), 400u);
-    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+    ExpectRefusal(GetParam().args, GetParam().says);
 }
 
 const std::string kRule =

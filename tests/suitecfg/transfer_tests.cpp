@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/text_lines.h"
 #include "tests/suitecfg/suitecfg_test_support.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "tests/doubles/visa/visa_double.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
+#include "tests/harness/text_lines.h"
 
 namespace {
 
@@ -22,25 +23,6 @@ constexpr DWORD kUsage = 2;
 
 std::string Sample(const char* name) {
     return ProgramFolder() + "\\macro-samples\\" + name;
-}
-
-// The lines of a text, without their line ends.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The words of a line, split at blanks.
