@@ -26,15 +26,19 @@ void FormatInterfaceName(char (&name)[SUITE_INTERFACE_NAME_CHARS], int number) {
     snprintf(name, sizeof name, "INTF%d", number);
 }
 
-// Only an open for full access counts as taken: a key that does not exist,
-// may not be opened so, or has a path too long to name is free.
-bool InterfaceKeyTaken(const char* interfaceName) {
+LONG OpenForReading(const char* path, HKEY* key) {
+    return OpenKey64(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key);
+}
+
+// Whether the interface key `interfaceName` opens as `open` asks; a key whose path is
+// too long to name does not.
+bool InterfaceKeyOpens(const char* interfaceName, setting_access::KeyOpener<char> open) {
     char path[setting_access::kSubkeyPathChars];
     if (!table_keys::ComposeTablePath(path, interfaceName)) {
         return false;
     }
     RegistryKey key;
-    return OpenKeyFull64(HKEY_LOCAL_MACHINE, path, key.Receive()) == ERROR_SUCCESS;
+    return open(path, key.Receive()) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -45,12 +49,7 @@ int IsInterfaceKeyPresent(int number) {
     }
     char interfaceName[SUITE_INTERFACE_NAME_CHARS];
     FormatInterfaceName(interfaceName, number);
-    char path[setting_access::kSubkeyPathChars];
-    if (!table_keys::ComposeTablePath(path, interfaceName)) {
-        return 0;
-    }
-    RegistryKey key;
-    return OpenKey64(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS ? 1 : 0;
+    return InterfaceKeyOpens(interfaceName, OpenForReading) ? 1 : 0;
 }
 
 int FindFreeInterfaceKey(char* name) {
@@ -60,7 +59,9 @@ int FindFreeInterfaceKey(char* name) {
     for (int number = 0; number <= kAfterGap; number = NextCandidate(number)) {
         char interfaceName[SUITE_INTERFACE_NAME_CHARS];
         FormatInterfaceName(interfaceName, number);
-        if (!InterfaceKeyTaken(interfaceName)) {
+        // Only an open for full access counts as taken: a key that does not
+        // exist, may not be opened so, or has a path too long to name is free.
+        if (!InterfaceKeyOpens(interfaceName, setting_access::OpenForFullAccess)) {
             bounded_text::Copy(name, SUITE_INTERFACE_NAME_CHARS, interfaceName);
             return 1;
         }

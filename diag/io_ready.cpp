@@ -44,7 +44,8 @@ HANDLE OpenReadyEventPolling(int* left) {
 }  // namespace
 
 extern "C" int WaitForIOReady(void) {
-    if (g_flags.attempted.load() == 1 || g_flags.ready.load() == 1 || !ClaimAttempt()) {
+    // `ready` is set only after `attempted`: once attempted, the outcome stands.
+    if (g_flags.attempted.load() == 1 || !ClaimAttempt()) {
         return g_flags.ready.load();
     }
     LastErrorKeeper keeper;

@@ -35,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "macroext.h"
 
@@ -258,11 +259,7 @@ public:
 
 private:
     void Swap(MacroList& other) noexcept {
-        auto swap = [](auto& a, auto& b) {
-            auto t = a;
-            a = b;
-            b = t;
-        };
+        using std::swap;
         swap(session_, other.session_);
         swap(entry_, other.entry_);
         swap(records_, other.records_);

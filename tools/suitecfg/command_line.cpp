@@ -166,6 +166,14 @@ std::string UsageMessage(const CLI::ParseError& error) {
     return message;
 }
 
+// The help that CLI11 prints for a call for help, as text.
+std::string HelpText(const CLI::App& app, const CLI::Error& call) {
+    std::ostringstream out;
+    std::ostringstream err;
+    app.exit(call, out, err);
+    return out.str();
+}
+
 }  // namespace
 
 std::vector<std::string> CommandNames() {
@@ -194,16 +202,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args) {
         app.parse(reversed);
         outcome.run = true;
     } catch (const CLI::CallForHelp& e) {
-        std::ostringstream out;
-        std::ostringstream err;
-        app.exit(e, out, err);
-        outcome.output = out.str();
+        outcome.output = HelpText(app, e);
         outcome.exitCode = kExitDone;
     } catch (const CLI::CallForAllHelp& e) {
-        std::ostringstream out;
-        std::ostringstream err;
-        app.exit(e, out, err);
-        outcome.output = out.str();
+        outcome.output = HelpText(app, e);
         outcome.exitCode = kExitDone;
     } catch (const CLI::CallForVersion& e) {
         outcome.output = std::string(e.what()) + "\n";
