@@ -406,12 +406,6 @@ RunEntry RunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64)
     return entry;
 }
 
-std::vector<BYTE> Narrow(const std::string& text) {
-    std::vector<BYTE> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
-
 TEST_F(TablesTest, RunListPassesOnValuesOfEveryType) {
     const std::map<std::string, std::pair<DWORD, std::vector<BYTE>>> stored = {
         {"Server", {REG_SZ, testreg::WideBytes(L"C:\\Suite\\ioserver.exe /quiet")}},
@@ -425,8 +419,8 @@ TEST_F(TablesTest, RunListPassesOnValuesOfEveryType) {
     }
     // Texts come as the narrow registry call delivers them.
     const std::map<std::string, std::vector<BYTE>> expected = {
-        {"Server", Narrow("C:\\Suite\\ioserver.exe /quiet")},
-        {"Expand", Narrow("%ProgramFiles%\\x.exe")},
+        {"Server", testreg::NarrowBytes("C:\\Suite\\ioserver.exe /quiet")},
+        {"Expand", testreg::NarrowBytes("%ProgramFiles%\\x.exe")},
         {"Number", {0x78, 0x56, 0x34, 0x12}},
         {"Bytes", {0x00, 0xFF, 0x10}},
         {"Empty", {}},
@@ -526,11 +520,12 @@ void PrintTo(const TypedRunCase& c, std::ostream* os) {
 }
 
 const TypedRunCase kTypedRunCases[] = {
-    {"Text", REG_SZ, testreg::WideBytes(L"C:\\Suite\\ioserver.exe /quiet"), Narrow("C:\\Suite\\ioserver.exe /quiet")},
+    {"Text", REG_SZ, testreg::WideBytes(L"C:\\Suite\\ioserver.exe /quiet"),
+     testreg::NarrowBytes("C:\\Suite\\ioserver.exe /quiet")},
     {"ExpandableTextIsNotExpanded", REG_EXPAND_SZ, testreg::WideBytes(L"%ProgramFiles%\\x.exe"),
-     Narrow("%ProgramFiles%\\x.exe")},
+     testreg::NarrowBytes("%ProgramFiles%\\x.exe")},
     {"MultiText", REG_MULTI_SZ, testreg::WideBytes(std::wstring(L"one\0two\0", 8)),
-     Narrow(std::string("one\0two\0", 8))},
+     testreg::NarrowBytes(std::string("one\0two\0", 8))},
     {"Dword", REG_DWORD, {0x78, 0x56, 0x34, 0x12}, {0x78, 0x56, 0x34, 0x12}},
     {"Qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 0x80}, {1, 2, 3, 4, 5, 6, 7, 0x80}},
     {"Binary", REG_BINARY, {0x00, 0xFF, 0x10}, {0x00, 0xFF, 0x10}},
