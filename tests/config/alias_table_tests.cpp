@@ -392,18 +392,28 @@ struct RunEntry {
     unsigned int dataLength;
 };
 
-RunEntry RunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
+// Calls `enumerate(name, &nameLength, data, &dataLength)` with buffers of the
+// given capacities, each followed by a '#' that must stay untouched.
+template <typename Enumerate>
+RunEntry RunEntryInto(int nameCapacity, unsigned int dataCapacity, Enumerate enumerate) {
     RunEntry entry;
     std::vector<char> name(static_cast<size_t>(nameCapacity > 0 ? nameCapacity : 0) + 1, '#');
     std::vector<BYTE> data(dataCapacity + 1, '#');
     entry.nameLength = nameCapacity;
     entry.dataLength = dataCapacity;
-    entry.result = EnumRunEntry(index, name.data(), &entry.nameLength, data.data(), &entry.dataLength);
+    entry.result = enumerate(name.data(), &entry.nameLength, data.data(), &entry.dataLength);
     entry.name = nameCapacity > 0 ? std::string(name.data()) : std::string();
     EXPECT_EQ(name.back(), '#');
     EXPECT_EQ(data.back(), '#');
     entry.data.assign(data.begin(), data.begin() + (entry.result == 1 ? entry.dataLength : 1));
     return entry;
+}
+
+RunEntry RunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
+    return RunEntryInto(nameCapacity, dataCapacity,
+                        [index](char* name, int* nameLength, BYTE* data, unsigned int* dataLength) {
+                            return EnumRunEntry(index, name, nameLength, data, dataLength);
+                        });
 }
 
 TEST_F(TablesTest, RunListPassesOnValuesOfEveryType) {
@@ -483,17 +493,11 @@ struct TypedRunEntry {
 // shows whether it was written.
 TypedRunEntry TypedRunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
     TypedRunEntry typed;
-    std::vector<char> name(static_cast<size_t>(nameCapacity > 0 ? nameCapacity : 0) + 1, '#');
-    std::vector<BYTE> data(dataCapacity + 1, '#');
-    typed.entry.nameLength = nameCapacity;
-    typed.entry.dataLength = dataCapacity;
     typed.type = 0xDEADBEEF;
-    typed.entry.result =
-        EnumRunEntryEx(index, name.data(), &typed.entry.nameLength, &typed.type, data.data(), &typed.entry.dataLength);
-    typed.entry.name = nameCapacity > 0 ? std::string(name.data()) : std::string();
-    EXPECT_EQ(name.back(), '#');
-    EXPECT_EQ(data.back(), '#');
-    typed.entry.data.assign(data.begin(), data.begin() + (typed.entry.result == 1 ? typed.entry.dataLength : 1));
+    typed.entry = RunEntryInto(nameCapacity, dataCapacity,
+                               [index, &typed](char* name, int* nameLength, BYTE* data, unsigned int* dataLength) {
+                                   return EnumRunEntryEx(index, name, nameLength, &typed.type, data, dataLength);
+                               });
     return typed;
 }
 
