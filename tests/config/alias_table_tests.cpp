@@ -102,8 +102,12 @@ const LookupCase kLookupCases[] = {
 
 enum class Table { kDevices, kVisa, kVisaWide };
 
+const char* TableName(Table table) {
+    return table == Table::kDevices ? "Devices" : table == Table::kVisa ? "Visa" : "VisaWide";
+}
+
 void PrintTo(Table table, std::ostream* os) {
-    *os << (table == Table::kDevices ? "Devices" : table == Table::kVisa ? "Visa" : "VisaWide");
+    *os << TableName(table);
 }
 
 class AliasLookupTest : public TablesTest, public testing::WithParamInterface<std::tuple<Table, LookupCase>> {};
@@ -150,11 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Lookups, AliasLookupTest,
                          testing::Combine(testing::Values(Table::kDevices, Table::kVisa, Table::kVisaWide),
                                           testing::ValuesIn(kLookupCases)),
                          [](const testing::TestParamInfo<std::tuple<Table, LookupCase>>& info) {
-                             const Table table = std::get<0>(info.param);
-                             return std::string(table == Table::kDevices ? "Devices"
-                                                : table == Table::kVisa  ? "Visa"
-                                                                         : "VisaWide") +
-                                    "_" + std::get<1>(info.param).name;
+                             return std::string(TableName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 TEST_F(TablesTest, WideLookupCarriesTextsOutsideTheCodePage) {
