@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "bench/bench_clock.h"
@@ -22,24 +21,13 @@
 #include "config/suite_registry.h"
 #include "config/suite_tables.h"
 #include "tests/harness/registry_call_recorder.h"
+#include "tests/harness/test_registry.h"
 
 namespace {
 
 const char kVxipnpKey[] = "SOFTWARE\\VXIPNP_Alliance\\VXIPNP\\CurrentVersion";
 const char kVxipnpRoot[] = "SOFTWARE\\VXIPNP_Alliance";
 const int kPresentInterfaces = 297;
-
-bool SetText(const char* path, const char* name, const char* text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    const LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                       static_cast<DWORD>(strlen(text) + 1));
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
-}
 
 std::string InterfacePath(int number) {
     return std::string(GetSuiteConfigKeyPath()) + "\\INTF" + std::to_string(number);
@@ -63,7 +51,7 @@ void HeldLookup(const char* name, const char* (*lookup)(void)) {
 
 void FreeInterfaceKey() {
     for (int n = 0; n < kPresentInterfaces; ++n) {
-        if (!SetText(InterfacePath(n).c_str(), "Zantrel488BoardNumber", std::to_string(n % 32).c_str())) {
+        if (!testreg::SetString(RegistryView::k64, InterfacePath(n), "Zantrel488BoardNumber", std::to_string(n % 32))) {
             printf("paths (b) cannot create %s\n", InterfacePath(n).c_str());
             return;
         }
@@ -103,20 +91,15 @@ void FreeInterfaceKey() {
 }  // namespace
 
 int main() {
-    HKEY existing = nullptr;
-    const bool vxipnpExisted =
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVxipnpRoot, 0, KEY_READ | KEY_WOW64_64KEY, &existing) == ERROR_SUCCESS;
-    if (existing != nullptr) {
-        RegCloseKey(existing);
-    }
+    const bool vxipnpExisted = testreg::KeyExists(RegistryView::k64, kVxipnpRoot);
     if (!vxipnpExisted) {
-        SetText(kVxipnpKey, "VXIPNPPATH", "C:\\Program Files\\IVI Foundation\\VISA");
+        testreg::SetString(RegistryView::k64, kVxipnpKey, "VXIPNPPATH", "C:\\Program Files\\IVI Foundation\\VISA");
     }
     HeldLookup("GetVxipnpPath", GetVxipnpPath);
     HeldLookup("GetSuiteBaseDir", GetSuiteBaseDir);
     FreeInterfaceKey();
     if (!vxipnpExisted) {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVxipnpRoot);
+        testreg::DeleteTree(RegistryView::k64, kVxipnpRoot);
     }
     return 0;
 }

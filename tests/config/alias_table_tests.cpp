@@ -102,8 +102,12 @@ const LookupCase kLookupCases[] = {
 
 enum class Table { kDevices, kVisa, kVisaWide };
 
+const char* TableName(Table table) {
+    return table == Table::kDevices ? "Devices" : table == Table::kVisa ? "Visa" : "VisaWide";
+}
+
 void PrintTo(Table table, std::ostream* os) {
-    *os << (table == Table::kDevices ? "Devices" : table == Table::kVisa ? "Visa" : "VisaWide");
+    *os << TableName(table);
 }
 
 class AliasLookupTest : public TablesTest, public testing::WithParamInterface<std::tuple<Table, LookupCase>> {};
@@ -150,11 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Lookups, AliasLookupTest,
                          testing::Combine(testing::Values(Table::kDevices, Table::kVisa, Table::kVisaWide),
                                           testing::ValuesIn(kLookupCases)),
                          [](const testing::TestParamInfo<std::tuple<Table, LookupCase>>& info) {
-                             const Table table = std::get<0>(info.param);
-                             return std::string(table == Table::kDevices ? "Devices"
-                                                : table == Table::kVisa  ? "Visa"
-                                                                         : "VisaWide") +
-                                    "_" + std::get<1>(info.param).name;
+                             return std::string(TableName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 TEST_F(TablesTest, WideLookupCarriesTextsOutsideTheCodePage) {
@@ -392,13 +393,16 @@ struct RunEntry {
     unsigned int dataLength;
 };
 
-RunEntry RunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
+// Calls `enumerate(name, &nameLength, data, &dataLength)` with buffers of the
+// given capacities, each followed by a '#' that must stay untouched.
+template <typename Enumerate>
+RunEntry RunEntryInto(int nameCapacity, unsigned int dataCapacity, Enumerate enumerate) {
     RunEntry entry;
     std::vector<char> name(static_cast<size_t>(nameCapacity > 0 ? nameCapacity : 0) + 1, '#');
     std::vector<BYTE> data(dataCapacity + 1, '#');
     entry.nameLength = nameCapacity;
     entry.dataLength = dataCapacity;
-    entry.result = EnumRunEntry(index, name.data(), &entry.nameLength, data.data(), &entry.dataLength);
+    entry.result = enumerate(name.data(), &entry.nameLength, data.data(), &entry.dataLength);
     entry.name = nameCapacity > 0 ? std::string(name.data()) : std::string();
     EXPECT_EQ(name.back(), '#');
     EXPECT_EQ(data.back(), '#');
@@ -406,10 +410,11 @@ RunEntry RunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64)
     return entry;
 }
 
-std::vector<BYTE> Narrow(const std::string& text) {
-    std::vector<BYTE> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
+RunEntry RunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
+    return RunEntryInto(nameCapacity, dataCapacity,
+                        [index](char* name, int* nameLength, BYTE* data, unsigned int* dataLength) {
+                            return EnumRunEntry(index, name, nameLength, data, dataLength);
+                        });
 }
 
 TEST_F(TablesTest, RunListPassesOnValuesOfEveryType) {
@@ -425,8 +430,8 @@ TEST_F(TablesTest, RunListPassesOnValuesOfEveryType) {
     }
     // Texts come as the narrow registry call delivers them.
     const std::map<std::string, std::vector<BYTE>> expected = {
-        {"Server", Narrow("C:\\Suite\\ioserver.exe /quiet")},
-        {"Expand", Narrow("%ProgramFiles%\\x.exe")},
+        {"Server", testreg::NarrowBytes("C:\\Suite\\ioserver.exe /quiet")},
+        {"Expand", testreg::NarrowBytes("%ProgramFiles%\\x.exe")},
         {"Number", {0x78, 0x56, 0x34, 0x12}},
         {"Bytes", {0x00, 0xFF, 0x10}},
         {"Empty", {}},
@@ -489,17 +494,11 @@ struct TypedRunEntry {
 // shows whether it was written.
 TypedRunEntry TypedRunAt(int index, int nameCapacity = 64, unsigned int dataCapacity = 64) {
     TypedRunEntry typed;
-    std::vector<char> name(static_cast<size_t>(nameCapacity > 0 ? nameCapacity : 0) + 1, '#');
-    std::vector<BYTE> data(dataCapacity + 1, '#');
-    typed.entry.nameLength = nameCapacity;
-    typed.entry.dataLength = dataCapacity;
     typed.type = 0xDEADBEEF;
-    typed.entry.result =
-        EnumRunEntryEx(index, name.data(), &typed.entry.nameLength, &typed.type, data.data(), &typed.entry.dataLength);
-    typed.entry.name = nameCapacity > 0 ? std::string(name.data()) : std::string();
-    EXPECT_EQ(name.back(), '#');
-    EXPECT_EQ(data.back(), '#');
-    typed.entry.data.assign(data.begin(), data.begin() + (typed.entry.result == 1 ? typed.entry.dataLength : 1));
+    typed.entry = RunEntryInto(nameCapacity, dataCapacity,
+                               [index, &typed](char* name, int* nameLength, BYTE* data, unsigned int* dataLength) {
+                                   return EnumRunEntryEx(index, name, nameLength, &typed.type, data, dataLength);
+                               });
     return typed;
 }
 
@@ -526,11 +525,12 @@ void PrintTo(const TypedRunCase& c, std::ostream* os) {
 }
 
 const TypedRunCase kTypedRunCases[] = {
-    {"Text", REG_SZ, testreg::WideBytes(L"C:\\Suite\\ioserver.exe /quiet"), Narrow("C:\\Suite\\ioserver.exe /quiet")},
+    {"Text", REG_SZ, testreg::WideBytes(L"C:\\Suite\\ioserver.exe /quiet"),
+     testreg::NarrowBytes("C:\\Suite\\ioserver.exe /quiet")},
     {"ExpandableTextIsNotExpanded", REG_EXPAND_SZ, testreg::WideBytes(L"%ProgramFiles%\\x.exe"),
-     Narrow("%ProgramFiles%\\x.exe")},
+     testreg::NarrowBytes("%ProgramFiles%\\x.exe")},
     {"MultiText", REG_MULTI_SZ, testreg::WideBytes(std::wstring(L"one\0two\0", 8)),
-     Narrow(std::string("one\0two\0", 8))},
+     testreg::NarrowBytes(std::string("one\0two\0", 8))},
     {"Dword", REG_DWORD, {0x78, 0x56, 0x34, 0x12}, {0x78, 0x56, 0x34, 0x12}},
     {"Qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 0x80}, {1, 2, 3, 4, 5, 6, 7, 0x80}},
     {"Binary", REG_BINARY, {0x00, 0xFF, 0x10}, {0x00, 0xFF, 0x10}},

@@ -16,11 +16,6 @@ namespace {
 
 constexpr char kVersionKey[] = "SOFTWARE\\Zantrel\\Tessaline Suite\\CurrentVersion";
 
-// Narrow text as stored by a narrow writer, bytes as given.
-RawValue NarrowText(const std::string& text, bool terminated = true) {
-    return Text(text, terminated);
-}
-
 // --- Logging mode ----------------------------------------------------------------
 
 // `word` and its terminator, padded with zero bytes to `size` bytes.

@@ -45,7 +45,6 @@ protected:
     void MakeReadOnly(const std::string& path);
     // A caller without write rights on the suite's keys.
     void TakeWriteRights();
-    void GiveWriteRightsBack() { readOnly_.clear(); }
 
     // A file in the temporary folder holding `content`, removed when the
     // test ends.
