@@ -73,8 +73,10 @@ int main() {
 
     // (a) ReadSuiteInt against the direct calls, interleaved round by round so
     // that both see the same state of the machine; best round of each.
-    const int kCalls = 1000;
-    const int kRounds = 20;
+    // Short rounds, many of them: a round that meets the wineserver writing
+    // its registry to disk is then one of many, and not the best.
+    const int kCalls = 100;
+    const int kRounds = 200;
     volatile int sink = 0;
     double readerBest = 1e30;
     double directBest = 1e30;
