@@ -66,6 +66,16 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     # The server outlives this script: it must hold neither the lock nor
     # the caller's output pipes, or the caller would wait for it.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&- || true
+    # A prefix made before the 32-bit Wine was installed has no 32-bit
+    # system (syswow64 lacks kernel32.dll) and cannot run 32-bit programs
+    # under WoW64: it is made anew.
+    if [ -f "$WINEPREFIX/.macroext-ready" ] && [ -x /usr/lib/wine/wine ] &&
+       [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+        echo "wine-run.sh: $WINEPREFIX predates the 32-bit Wine; making it anew" >&2
+        "$WINESERVER" -k </dev/null >/dev/null 2>&1 9>&- || true
+        rm -rf "$WINEPREFIX"
+        "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&- || true
+    fi
     if [ ! -f "$WINEPREFIX/.macroext-ready" ]; then
         "$WINE" wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
         touch "$WINEPREFIX/.macroext-ready"
