@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"set", "Gpib32Stat", "3"}, "unknown setting 'Gpib32Stat'; closest known names: Gpib32Status"},
         RefusalCase{{"set", "Logign", "ODS"}, "closest known names: Logging"},
         RefusalCase{{"set", "Gpib32St\xc3\xa4tus", "3"}, "unknown setting 'Gpib32St\xc3\xa4tus'"},
-        RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); closest known names:"},
+        RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); 'suitecfg show' lists the settings"},
         RefusalCase{{"set", "Gpib32Status\tx", "3"}, "unknown setting 'Gpib32Status\\tx'"},
         RefusalCase{{"get", "NoSuchSetting"}, "get: unknown setting 'NoSuchSetting'"},
         RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds"}));
