@@ -76,6 +76,21 @@ TEST_F(SuitecfgTables, AliasTextOutsideAsciiIsStoredInTheAnsiCodePage) {
     EXPECT_EQ(Suitecfg({"alias", "--devices", "probe"}).out, "Station d\xc3\xa9j\xc3\xa0 vu\n");
 }
 
+// Options begin with "--": a text that begins with a slash is a text, and so
+// is anything after "--".
+TEST_F(SuitecfgTables, AliasTextsThatLookLikeOptionsAreStoredAsGiven) {
+    InstallSuite();
+    SuitecfgRun slash = Suitecfg({"alias", "--visa", "serial", "/dev/a"});
+    ASSERT_EQ(slash.exitCode, 0u) << Describe(slash);
+    EXPECT_EQ(slash.out, "VISADevices: serial = /dev/a\n");
+    EXPECT_EQ(StoredText(kVisaKey, "serial"), "/dev/a");
+
+    SuitecfgRun dash = Suitecfg({"alias", "--devices", "probe", "--", "--delete"});
+    ASSERT_EQ(dash.exitCode, 0u) << Describe(dash);
+    EXPECT_EQ(StoredText(kDevicesKey, "probe"), "--delete");
+    EXPECT_EQ(Suitecfg({"alias", "--devices", "probe"}).out, "--delete\n");
+}
+
 struct AliasRefusal {
     const char* name;
     std::vector<std::string> args;
