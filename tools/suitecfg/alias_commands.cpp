@@ -227,6 +227,28 @@ int DeleteAlias(const Request& request, const std::vector<const AliasTable*>& ta
     return Change(request.name, holding, std::string());
 }
 
+// The row of an entry the narrow enumeration listed, its text null when the
+// enumeration could not read it; sets `lossy` when the row holds a mark.
+std::vector<std::string> ListedEntry(const AliasTable& table, const char* name, const char* text, bool* lossy) {
+    const EntryLoss loss = CheckStoredEntry(table.key, name);
+    *lossy = *lossy || loss.name;
+    // The suite reads an entry's text by its name: one whose name lost
+    // characters cannot be read at all.
+    if (loss.name) {
+        return {table.name, TableText(AnsiToUtf8(name), true), "(text cannot be read by this name)"};
+    }
+    if (text == nullptr) {
+        return {table.name, EscapeControls(AnsiToUtf8(name)), "(text cannot be read: too long)"};
+    }
+    ShownAlias shown;
+    if (!WideLookup(table, AnsiToWide(name), &shown)) {
+        shown.text = AnsiToUtf8(text);
+        shown.lossy = loss.text;
+    }
+    *lossy = *lossy || shown.lossy;
+    return {table.name, EscapeControls(AnsiToUtf8(name)), TableText(shown.text, shown.lossy)};
+}
+
 }  // namespace
 
 int RunAlias(const Request& request) {
@@ -258,23 +280,7 @@ int RunAliases(const Request& request) {
             if (found == 0 && nameLength == 0) {
                 break;  // past the last entry, or the table cannot be read
             }
-            const EntryLoss loss = CheckStoredEntry(table->key, name.data());
-            ShownAlias shown;
-            shown.text = AnsiToUtf8(text.data());
-            shown.lossy = loss.text;
-            if (!loss.name) {
-                WideLookup(*table, AnsiToWide(name.data()), &shown);
-            }
-            lossy = lossy || loss.name || (found != 0 && shown.lossy);
-            // The suite reads an entry's text by its name: one whose name
-            // lost characters cannot be read at all.
-            std::string cell = "(text cannot be read: too long)";
-            if (found != 0) {
-                cell = TableText(shown.text, shown.lossy);
-            } else if (loss.name) {
-                cell = "(text cannot be read by this name)";
-            }
-            listing.AddRow({table->name, TableText(AnsiToUtf8(name.data()), loss.name), cell});
+            listing.AddRow(ListedEntry(*table, name.data(), found != 0 ? text.data() : nullptr, &lossy));
             ++entries;
         }
     }
