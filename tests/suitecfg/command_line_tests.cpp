@@ -40,6 +40,14 @@ TEST(SuitecfgCommandLine, EveryCommandHasItsOwnHelp) {
     }
 }
 
+TEST(SuitecfgCommandLine, ShortHelpFlagIsHelp) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"get", "-h"}}) {
+        SuitecfgRun run = Suitecfg(args);
+        EXPECT_EQ(run.exitCode, 0u) << Describe(run);
+        EXPECT_EQ(run.out.find("Usage: suitecfg"), run.out.find('\n') + 1) << run.out;
+    }
+}
+
 struct UsageCase {
     std::vector<std::string> args;
     const char* says;  // a part of the message
@@ -82,11 +90,91 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"alias"}, "NAME is required"},
                     UsageCase{{"alias", "dmm", "GPIB0::5::INSTR", "--delete"}, "--delete"},
                     UsageCase{{"aliases", "--visa", "--devices"}, "excludes"},
-                    UsageCase{{"gpib", "zero"}, "BOARD"},
-                    UsageCase{{"gpib", "99999999999"}, "BOARD"},
+                    UsageCase{{"gpib", "zero"}, "BOARD: 'zero' is not a number"},
+                    UsageCase{{"gpib", "99999999999"}, "BOARD: '99999999999' is not in range 0 to 2147483647"},
+                    UsageCase{{"gpib", "-1"}, "BOARD: '-1' is not in range 0 to 2147483647"},
+                    UsageCase{{"gpib", "0", "2147483648"}, "BOARD: '2147483648' is not in range"},
+                    UsageCase{{"gpib", "--", "-1"}, "BOARD: '-1' is not in range"},
+                    UsageCase{{"gpib", "/1"}, "BOARD: '/1' is not a number"},
                     UsageCase{{"wait-ready", "--timeout"}, "--timeout"},
-                    UsageCase{{"wait-ready", "--timeout", "0"}, "not in range"},
+                    UsageCase{{"wait-ready", "--timeout", "0"}, "--timeout: '0' is not in range 1 to 2147483647"},
+                    UsageCase{{"wait-ready", "--timeout", "2147483648"}, "'2147483648' is not in range"},
+                    UsageCase{{"wait-ready", "--timeout", "abc"}, "--timeout: 'abc' is not a number"},
+                    UsageCase{{"wait-ready", "--timeout", "-"}, "--timeout: '-' is not a number"},
                     UsageCase{{"wait-ready", "--timeout", "soon"}, "--timeout"},
+                    UsageCase{{"alias", "dmm", "-GPIB0"}, "not expected: -GPIB0"},
                     UsageCase{{"interfaces", "INTF0"}, "not expected"}));
+
+// What follows reaches the command itself, which refuses it; the refusal
+// names the argument as the command got it.
+struct ValueCase {
+    std::vector<std::string> args;
+    const char* says;
+};
+
+void PrintTo(const ValueCase& value, std::ostream* os) {
+    PrintTo(UsageCase{value.args, value.says}, os);
+}
+
+class SuitecfgValue : public testing::TestWithParam<ValueCase> {};
+
+// An argument that begins with a slash is a path or a value, and so is
+// anything after "--".
+TEST_P(SuitecfgValue, ReachesTheCommand) {
+    SuitecfgRun run = Suitecfg(GetParam().args);
+    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuitecfgValue,
+    testing::Values(ValueCase{{"import", "/tmp/suitecfg-no-such-export.json"}, "'/tmp/suitecfg-no-such-export.json'"},
+                    ValueCase{{"get", "/Logging"}, "unknown setting '/Logging'"},
+                    ValueCase{{"set", "Gpib32Status", "/5"}, "'/5' is not a whole number"},
+                    ValueCase{{"get", "--", "--help"}, "unknown setting '--help'"},
+                    ValueCase{{"get", "--", "-Logging"}, "unknown setting '-Logging'"}));
+
+struct HintCase {
+    std::vector<std::string> args;
+    const char* hint;  // null: no name is offered
+};
+
+void PrintTo(const HintCase& hint, std::ostream* os) {
+    PrintTo(UsageCase{hint.args, ""}, os);
+}
+
+class SuitecfgHint : public testing::TestWithParam<HintCase> {};
+
+// A name that is not known is answered with the names it may be a slip for,
+// and with none when it shares too little with every name.
+TEST_P(SuitecfgHint, OffersOnlyNearNames) {
+    SuitecfgRun run = Suitecfg(GetParam().args);
+    EXPECT_NE(run.exitCode, 0u) << Describe(run);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    const bool offered = run.err.find("did you mean") != std::string::npos ||
+                         run.err.find("closest known names") != std::string::npos;
+    if (GetParam().hint == nullptr) {
+        EXPECT_FALSE(offered) << run.err;
+    } else {
+        EXPECT_NE(run.err.find(GetParam().hint), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuitecfgHint,
+    testing::Values(HintCase{{""}, nullptr},
+                    HintCase{{std::string(5000, 'x')}, nullptr},
+                    HintCase{{"x"}, nullptr},
+                    HintCase{{"shwo"}, "did you mean: show?"},
+                    HintCase{{"wait-redy"}, "did you mean: wait-ready?"},
+                    HintCase{{"Intefaces"}, "did you mean: interfaces?"},
+                    HintCase{{"get", ""}, nullptr},
+                    HintCase{{"get", std::string(5000, 'L')}, nullptr},
+                    HintCase{{"get", "Volume"}, nullptr},
+                    HintCase{{"get", "Loging"}, "closest known names: Logging"},
+                    HintCase{{"get", "LOGGNIG"}, "closest known names: Logging"},
+                    HintCase{{"get", "DefaultLockWiat"}, "closest known names: DefaultLockWait"},
+                    HintCase{{"get", "Gpib32Stat"}, "closest known names: Gpib32Status, Gpib32StatusSysWow64"}));
 
 }  // namespace

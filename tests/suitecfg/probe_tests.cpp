@@ -40,6 +40,15 @@ TEST_F(SuitecfgGpib, FollowsGpib32StatusToTheLibraryFile) {
     EXPECT_NE(run.out.find("GPIB7            present\n"), std::string::npos) << run.out;
 }
 
+// The probe names a board "GPIB<n>" for any board number of its range; the
+// numbers outside it are refused on the command line (see the usage cases).
+TEST_F(SuitecfgGpib, TakesTheFirstAndTheLastBoardNumber) {
+    InstallSuite();
+    SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("complete"), {"gpib", "0", "2147483647"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_NE(run.out.find("\nGPIB0            present\nGPIB2147483647   present\n"), std::string::npos) << run.out;
+}
+
 TEST_F(SuitecfgGpib, LibraryWithoutCopyrightText) {
     SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("no_copyright"), {"gpib", "0"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);

@@ -111,12 +111,14 @@ TEST_F(SuitecfgSettings, ShowJsonHasStableKeysAndTypedValues) {
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     // In the order written, as a script reading the text sees them.
     std::vector<std::string> keys;
-    for (const auto& item : nlohmann::ordered_json::parse(run.out).items()) {
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.out);
+    for (const auto& item : ordered.items()) {
         keys.push_back(item.key());
     }
     nlohmann::json show = nlohmann::json::parse(run.out);
     EXPECT_EQ(keys, (std::vector<std::string>{"suitecfgVersion", "identity", "configKeyPath", "legacyConfigKeyPath",
-                                              "suiteVersion", "writeRights", "settings", "paths", "otherVendors"}));
+                                              "suiteVersion", "writeRights", "settings", "paths", "otherVendors",
+                                              "lossyTexts"}));
     EXPECT_EQ(show["identity"], (nlohmann::json{{"mfgName", "Zantrel"}, {"keyName", "Tessaline"}, {"status", 0},
                                                 {"stored", true}}));
     EXPECT_EQ(show["configKeyPath"], kConfigKey);
@@ -155,6 +157,30 @@ TEST_F(SuitecfgSettings, ShowsOtherVendorsAndTheLegacyKey) {
     EXPECT_EQ(show["otherVendors"]["niVxiPath"], "C:\\VXI");
     EXPECT_EQ(show["otherVendors"]["niVisaInstalled"], true);
     EXPECT_EQ(show["legacyConfigKeyPath"], "SOFTWARE\\Valcorien\\BEXL\\CurrentVersion");
+}
+
+// The identity has UTF-16 readers and is shown whole; a path has only a
+// narrow reader, and what the ANSI code page lost of it is marked.
+TEST_F(SuitecfgSettings, ShowsTextsOutsideTheAnsiCodePageWholeOrMarked) {
+    InstallSuite();
+    StoreWideText(kConfigKey, L"LongBaseDir", L"C:\\\u5b9e\u9a8c\u5ba4");
+    nlohmann::json show = ShowJson();
+    EXPECT_EQ(show["paths"]["suiteLongBaseDir"], "C:\\???");
+    EXPECT_EQ(show["lossyTexts"], nlohmann::json::array({"/paths/suiteLongBaseDir"}));
+    SuitecfgRun table = Suitecfg({"show"});
+    EXPECT_NE(table.out.find("  Suite long base directory                C:\\??? [lossy]\n"), std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find("\n[lossy]: the suite reads this text through the ANSI code page"), std::string::npos)
+        << table.out;
+
+    StoreWideText(kIdentityKey, L"KeyName", L"Tessaline \u03bb\u793a");
+    const std::string keyName = "Tessaline \xce\xbb\xe7\xa4\xba";
+    show = ShowJson();
+    EXPECT_EQ(show["identity"]["keyName"], keyName);
+    EXPECT_EQ(show["configKeyPath"], "SOFTWARE\\Zantrel\\" + keyName + "\\CurrentVersion");
+    table = Suitecfg({"show"});
+    EXPECT_NE(table.out.find("Suite identity            Zantrel / " + keyName + " (stored)\n"), std::string::npos)
+        << table.out;
 }
 
 struct SetCase {
@@ -291,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"set", "Gpib32Stat", "3"}, "unknown setting 'Gpib32Stat'; closest known names: Gpib32Status"},
         RefusalCase{{"set", "Logign", "ODS"}, "closest known names: Logging"},
         RefusalCase{{"set", "Gpib32St\xc3\xa4tus", "3"}, "unknown setting 'Gpib32St\xc3\xa4tus'"},
-        RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); closest known names:"},
+        RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); 'suitecfg show' lists the settings"},
         RefusalCase{{"set", "Gpib32Status\tx", "3"}, "unknown setting 'Gpib32Status\\tx'"},
         RefusalCase{{"get", "NoSuchSetting"}, "get: unknown setting 'NoSuchSetting'"},
         RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds"}));

@@ -86,6 +86,18 @@ void SuitecfgTest::StoreRaw(const std::string& key, const std::string& name, DWO
     ASSERT_TRUE(testreg::SetValue(RegistryView::k64, key, name, type, bytes));
 }
 
+void SuitecfgTest::StoreWideText(const std::string& key, const std::wstring& name, const std::wstring& text) {
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, key));
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, testreg::Widen(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                            &handle),
+              ERROR_SUCCESS);
+    const LONG status = RegSetValueExW(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    ASSERT_EQ(status, ERROR_SUCCESS);
+}
+
 std::string SuitecfgTest::StoredText(const std::string& key, const std::string& name) {
     return testreg::GetString(RegistryView::k64, key, name);
 }

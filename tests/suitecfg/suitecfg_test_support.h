@@ -40,6 +40,9 @@ protected:
     static void StoreDword(const std::string& key, const std::string& name, DWORD value);
     static void StoreRaw(const std::string& key, const std::string& name, DWORD type, const std::vector<BYTE>& bytes);
     static std::string StoredText(const std::string& key, const std::string& name);
+    // A REG_SZ stored through the UTF-16 registry calls, its name and text
+    // holding characters that no ANSI code page may hold.
+    static void StoreWideText(const std::string& key, const std::wstring& name, const std::wstring& text);
 
     // Takes the write rights on `path` away until the test ends.
     void MakeReadOnly(const std::string& path);

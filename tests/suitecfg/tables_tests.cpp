@@ -76,6 +76,21 @@ TEST_F(SuitecfgTables, AliasTextOutsideAsciiIsStoredInTheAnsiCodePage) {
     EXPECT_EQ(Suitecfg({"alias", "--devices", "probe"}).out, "Station d\xc3\xa9j\xc3\xa0 vu\n");
 }
 
+// Options begin with "--": a text that begins with a slash is a text, and so
+// is anything after "--".
+TEST_F(SuitecfgTables, AliasTextsThatLookLikeOptionsAreStoredAsGiven) {
+    InstallSuite();
+    SuitecfgRun slash = Suitecfg({"alias", "--visa", "serial", "/dev/a"});
+    ASSERT_EQ(slash.exitCode, 0u) << Describe(slash);
+    EXPECT_EQ(slash.out, "VISADevices: serial = /dev/a\n");
+    EXPECT_EQ(StoredText(kVisaKey, "serial"), "/dev/a");
+
+    SuitecfgRun dash = Suitecfg({"alias", "--devices", "probe", "--", "--delete"});
+    ASSERT_EQ(dash.exitCode, 0u) << Describe(dash);
+    EXPECT_EQ(StoredText(kDevicesKey, "probe"), "--delete");
+    EXPECT_EQ(Suitecfg({"alias", "--devices", "probe"}).out, "--delete\n");
+}
+
 struct AliasRefusal {
     const char* name;
     std::vector<std::string> args;
@@ -147,6 +162,76 @@ TEST_F(SuitecfgTables, AliasesListsEntriesOfAnyShapeSafely) {
     EXPECT_NE(run.out.find("Devices  number  A\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Devices  huge    (text cannot be read: too long)\n"), std::string::npos) << run.out;
     EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
+}
+
+// Greek and Chinese: no ANSI code page holds both.
+const wchar_t kWideText[] = L"TCPIP0::\u03bb\u03b1\u03b2::INSTR \u793a\u6ce2\u5668";
+const char kWideTextUtf8[] = "TCPIP0::\xce\xbb\xce\xb1\xce\xb2::INSTR \xe7\xa4\xba\xe6\xb3\xa2\xe5\x99\xa8";
+const wchar_t kWideName[] = L"\u03b1\u03bb\u03c6\u03b1";
+
+std::string LineStartingWith(const std::string& text, const std::string& start) {
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(start, 0) == 0) {
+            return line;
+        }
+    }
+    return "<no line '" + start + "'>";
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const char kLossyNote[] = "[lossy]: the suite reads this text through the ANSI code page";
+
+// The VISA alias table has a UTF-16 lookup, which delivers the text whole;
+// the device alias table is read through the ANSI code page only, so what it
+// lost is marked rather than shown as if it were the data.
+TEST_F(SuitecfgTables, AliasTextsOutsideTheAnsiCodePageAreShownWholeOrMarkedLossy) {
+    InstallSuite();
+    StoreWideText(kVisaKey, L"scope", kWideText);
+    StoreWideText(kDevicesKey, L"scope", kWideText);
+    StoreWideText(kDevicesKey, L"probe", L"Station d\u00e9j\u00e0 vu");
+    StoreWideText(kDevicesKey, kWideName, L"GPIB0::3::INSTR");
+
+    SuitecfgRun list = Suitecfg({"aliases"});
+    ASSERT_EQ(list.exitCode, 0u) << Describe(list);
+    EXPECT_TRUE(EndsWith(LineStartingWith(list.out, "VISADevices  scope "), std::string(" ") + kWideTextUtf8))
+        << list.out;
+    const std::string device = LineStartingWith(list.out, "Devices      scope");
+    EXPECT_TRUE(EndsWith(device, " [lossy]")) << list.out;
+    EXPECT_EQ(device.find(kWideTextUtf8), std::string::npos) << list.out;
+    EXPECT_TRUE(EndsWith(LineStartingWith(list.out, "Devices      probe "), " Station d\xc3\xa9j\xc3\xa0 vu"))
+        << list.out;
+    // A name the code page cannot hold is listed as the suite lists it,
+    // marked; the suite cannot read its text by that name.
+    const std::vector<std::string> lines = Lines(list.out);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find(" [lossy]  (text cannot be read by this name)") != std::string::npos;
+                            }),
+              1)
+        << list.out;
+    EXPECT_EQ(lines.back().rfind(kLossyNote, 0), 0u) << list.out;
+
+    SuitecfgRun visa = Suitecfg({"alias", "--visa", "scope"});
+    EXPECT_EQ(visa.exitCode, 0u) << Describe(visa);
+    EXPECT_EQ(visa.out, std::string(kWideTextUtf8) + "\n");
+    EXPECT_EQ(visa.err, "");
+
+    // The text alone on standard output, the mark on standard error.
+    SuitecfgRun devices = Suitecfg({"alias", "--devices", "scope"});
+    EXPECT_EQ(devices.exitCode, 0u) << Describe(devices);
+    EXPECT_EQ(devices.out.find(kWideTextUtf8), std::string::npos) << devices.out;
+    EXPECT_EQ(Lines(devices.out).size(), 1u) << devices.out;
+    EXPECT_EQ(devices.err.rfind(std::string("suitecfg: alias: ") + kLossyNote, 0), 0u) << devices.err;
+
+    SuitecfgRun both = Suitecfg({"alias", "scope"});
+    EXPECT_EQ(LineStartingWith(both.out, "VISADevices"), std::string("VISADevices  ") + kWideTextUtf8) << both.out;
+    EXPECT_TRUE(EndsWith(LineStartingWith(both.out, "Devices "), " [lossy]")) << both.out;
+
+    SuitecfgRun whole = Suitecfg({"aliases", "--visa"});
+    EXPECT_EQ(whole.out.find("lossy"), std::string::npos) << whole.out;
 }
 
 void SuitecfgTables::StoreInterfaces() {
@@ -270,6 +355,22 @@ TEST_F(SuitecfgTables, RunListShowsEachValuesTypeAndItsDataByType) {
     lines.erase(lines.begin());
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(SuitecfgTables, RunListMarksTextsAndNamesTheAnsiCodePageCannotHold) {
+    InstallSuite();
+    StoreWideText(kRunKey, L"Scope", kWideText);
+    StoreWideText(kRunKey, kWideName, L"monitor.exe");
+    StoreWideText(kRunKey, L"Caf\u00e9", L"caf\u00e9.exe");
+
+    SuitecfgRun run = Suitecfg({"run-list"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    const std::string scope = LineStartingWith(run.out, "Scope ");
+    EXPECT_TRUE(EndsWith(scope, " [lossy]")) << run.out;
+    EXPECT_EQ(scope.find(kWideTextUtf8), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" [lossy]  ?       (data cannot be read by this name)\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(EndsWith(LineStartingWith(run.out, "Caf\xc3\xa9 "), " REG_SZ  caf\xc3\xa9.exe")) << run.out;
+    EXPECT_EQ(Lines(run.out).back().rfind(kLossyNote, 0), 0u) << run.out;
 }
 
 TEST_F(SuitecfgTables, EmptyRunList) {

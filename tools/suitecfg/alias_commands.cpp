@@ -8,6 +8,7 @@
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/text_table.h"
@@ -33,13 +34,18 @@ const char kAliasRule[] =
 
 struct AliasTable {
     const char* name;
-    int bit;  // SetDeviceAlias's result bit
+    const wchar_t* key;  // its subkey of the configuration key
+    int bit;             // SetDeviceAlias's result bit
     int (*lookup)(const char* alias, char* text, unsigned int size);
+    // The UTF-16 lookup, which delivers every text whole; null where the
+    // suite has none and the text comes through the ANSI code page.
+    int (*wideLookup)(const wchar_t* alias, wchar_t* text, unsigned int size);
     int (*enumerate)(int index, char* name, int* nameLength, char* text, int* textLength);
 };
 
-const AliasTable kDevices = {"Devices", 1, GetDeviceAlias, EnumDeviceAlias};
-const AliasTable kVisa = {"VISADevices", 2, GetVisaDeviceAlias, EnumVisaDeviceAlias};
+const AliasTable kDevices = {"Devices", L"Devices", 1, GetDeviceAlias, nullptr, EnumDeviceAlias};
+const AliasTable kVisa = {"VISADevices", L"VISADevices", 2, GetVisaDeviceAlias, GetVisaDeviceAliasW,
+                          EnumVisaDeviceAlias};
 
 std::vector<const AliasTable*> Selected(const AliasTables& tables) {
     std::vector<const AliasTable*> selected;
@@ -71,6 +77,43 @@ bool Lookup(const AliasTable& table, const std::string& alias, std::string* text
     return true;
 }
 
+// An alias text as the tool shows it: UTF-8, and whether it lost characters
+// on its way through the ANSI code page.
+struct ShownAlias {
+    std::string text;
+    bool lossy = false;
+};
+
+// The stored text of the alias through the table's UTF-16 lookup, false when
+// the table has none or no entry.
+bool WideLookup(const AliasTable& table, const std::wstring& alias, ShownAlias* shown) {
+    if (table.wideLookup == nullptr) {
+        return false;
+    }
+    std::vector<wchar_t> buffer(kTextCapacity);
+    if (table.wideLookup(alias.c_str(), buffer.data(), static_cast<unsigned int>(buffer.size())) <= 0) {
+        return false;
+    }
+    shown->text = WideToUtf8(buffer.data());
+    shown->lossy = false;
+    return true;
+}
+
+// The alias's text as the suite's lookups give it, whole where the table has
+// a UTF-16 lookup, else marked when the ANSI code page changed it.
+bool ShownLookup(const AliasTable& table, const std::string& alias, ShownAlias* shown) {
+    if (table.wideLookup != nullptr) {
+        return WideLookup(table, Utf8ToWide(alias), shown);
+    }
+    std::string text;
+    if (!Lookup(table, alias, &text)) {
+        return false;
+    }
+    shown->text = AnsiToUtf8(text);
+    shown->lossy = StoredTextOfNameIsLossy(table.key, alias);
+    return true;
+}
+
 bool CheckName(const std::string& command, const std::string& alias) {
     if (alias.size() > kMaxAliasNameChars) {
         Complain(command + ": alias name " + Quoted(alias) + " is too long: at most " +
@@ -93,13 +136,16 @@ std::string NoRightsNote() {
 int LookUpAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
     TextTable found;
     bool any = false;
+    bool lossy = false;
     for (const AliasTable* table : tables) {
-        std::string text;
-        const bool has = Lookup(*table, request.name, &text);
+        ShownAlias shown;
+        const bool has = ShownLookup(*table, request.name, &shown);
         any = any || has;
-        found.AddRow({table->name, has ? DisplayText(text) : "(no entry)"});
+        lossy = lossy || (has && shown.lossy);
+        found.AddRow({table->name, has ? TableText(shown.text, shown.lossy) : "(no entry)"});
         if (tables.size() == 1 && has) {
-            WriteLine(Stream::kOut, DisplayText(text));
+            // The text alone, for scripts; the mark goes to standard error.
+            WriteLine(Stream::kOut, EscapeControls(shown.text));
         }
     }
     if (!any) {
@@ -108,7 +154,9 @@ int LookUpAlias(const Request& request, const std::vector<const AliasTable*>& ta
         return kExitRefused;
     }
     if (tables.size() > 1) {
-        Write(Stream::kOut, found.Render());
+        Write(Stream::kOut, found.Render() + (lossy ? LossyNote() + "\n" : ""));
+    } else if (lossy) {
+        Complain("alias: " + LossyNote());
     }
     return kExitDone;
 }
@@ -179,6 +227,28 @@ int DeleteAlias(const Request& request, const std::vector<const AliasTable*>& ta
     return Change(request.name, holding, std::string());
 }
 
+// The row of an entry the narrow enumeration listed, its text null when the
+// enumeration could not read it; sets `lossy` when the row holds a mark.
+std::vector<std::string> ListedEntry(const AliasTable& table, const char* name, const char* text, bool* lossy) {
+    const EntryLoss loss = CheckStoredEntry(table.key, name);
+    *lossy = *lossy || loss.name;
+    // The suite reads an entry's text by its name: one whose name lost
+    // characters cannot be read at all.
+    if (loss.name) {
+        return {table.name, TableText(AnsiToUtf8(name), true), "(text cannot be read by this name)"};
+    }
+    if (text == nullptr) {
+        return {table.name, EscapeControls(AnsiToUtf8(name)), "(text cannot be read: too long)"};
+    }
+    ShownAlias shown;
+    if (!WideLookup(table, AnsiToWide(name), &shown)) {
+        shown.text = AnsiToUtf8(text);
+        shown.lossy = loss.text;
+    }
+    *lossy = *lossy || shown.lossy;
+    return {table.name, EscapeControls(AnsiToUtf8(name)), TableText(shown.text, shown.lossy)};
+}
+
 }  // namespace
 
 int RunAlias(const Request& request) {
@@ -199,6 +269,7 @@ int RunAliases(const Request& request) {
     TextTable listing;
     listing.AddRow({"TABLE", "ALIAS", "TEXT"});
     size_t entries = 0;
+    bool lossy = false;
     std::vector<char> name(kNameCapacity);
     std::vector<char> text(kTextCapacity);
     for (const AliasTable* table : Selected(request.tables)) {
@@ -209,8 +280,7 @@ int RunAliases(const Request& request) {
             if (found == 0 && nameLength == 0) {
                 break;  // past the last entry, or the table cannot be read
             }
-            listing.AddRow({table->name, DisplayText(name.data()),
-                            found != 0 ? DisplayText(text.data()) : "(text cannot be read: too long)"});
+            listing.AddRow(ListedEntry(*table, name.data(), found != 0 ? text.data() : nullptr, &lossy));
             ++entries;
         }
     }
@@ -218,6 +288,6 @@ int RunAliases(const Request& request) {
         WriteLine(Stream::kOut, "no aliases in " + TableNames(Selected(request.tables)) + NoRightsNote());
         return kExitDone;
     }
-    Write(Stream::kOut, listing.Render());
+    Write(Stream::kOut, listing.Render() + (lossy ? LossyNote() + "\n" : ""));
     return kExitDone;
 }

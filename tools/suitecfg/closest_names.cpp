@@ -4,6 +4,11 @@
 
 namespace {
 
+// Longer input says nothing more about which name was meant.
+const size_t kComparedChars = 256;
+const size_t kMaxEdits = 2;
+const size_t kMinPrefixChars = 3;
+
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -13,31 +18,41 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-// Levenshtein distance, one row at a time.
+// Edits (insert, delete, replace, swap of neighbours) that turn `a` into `b`,
+// keeping the last two rows only.
 size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> before(b.size() + 1);
+    std::vector<size_t> previous(b.size() + 1);
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
+        previous[j] = j;
     }
     for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
         row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            size_t substitution = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
-            diagonal = above;
+            const size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, substitution});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
         }
+        std::swap(before, previous);
+        std::swap(previous, row);
     }
-    return row[b.size()];
+    return previous[b.size()];
+}
+
+// Edits allowed for input of `length` characters.
+size_t AllowedEdits(size_t length) {
+    return std::min(kMaxEdits, (length + 2) / 3);
 }
 
 }  // namespace
 
 std::vector<std::string> ClosestNames(const std::string& typed, const std::vector<std::string>& known,
-                                      size_t count, size_t maxDistance) {
-    // Very long input says nothing more about which name was meant.
-    const std::string wanted = LowerAscii(typed.substr(0, 256));
+                                      size_t count) {
+    const std::string wanted = LowerAscii(typed.substr(0, kComparedChars));
+    const size_t allowed = AllowedEdits(wanted.size());
     struct Candidate {
         bool prefix;
         size_t distance;
@@ -46,8 +61,11 @@ std::vector<std::string> ClosestNames(const std::string& typed, const std::vecto
     std::vector<Candidate> candidates;
     for (size_t i = 0; i < known.size(); ++i) {
         const std::string name = LowerAscii(known[i]);
-        const bool prefix = !wanted.empty() && name.compare(0, wanted.size(), wanted) == 0;
-        candidates.push_back({prefix, EditDistance(wanted, name), i});
+        const bool prefix = wanted.size() >= kMinPrefixChars && name.compare(0, wanted.size(), wanted) == 0;
+        const size_t distance = EditDistance(wanted, name);
+        if (prefix || distance <= allowed) {
+            candidates.push_back({prefix, distance, i});
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.prefix != b.prefix) {
@@ -57,9 +75,7 @@ std::vector<std::string> ClosestNames(const std::string& typed, const std::vecto
     });
     std::vector<std::string> closest;
     for (size_t i = 0; i < candidates.size() && closest.size() < count; ++i) {
-        if (candidates[i].prefix || candidates[i].distance <= maxDistance) {
-            closest.push_back(known[candidates[i].order]);
-        }
+        closest.push_back(known[candidates[i].order]);
     }
     return closest;
 }

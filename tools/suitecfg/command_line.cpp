@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "tools/suitecfg/closest_names.h"
@@ -35,6 +36,35 @@ const CommandEntry kCommands[] = {
     {"wait-ready", Command::kWaitReady, "Wait until the suite is ready for I/O"},
 };
 
+// GPIB board numbers the GPIB-32 probe can name: "GPIB0" up to the largest
+// board number it takes.
+const int64_t kFirstBoard = 0;
+const int64_t kLastBoard = INT32_MAX;
+const int64_t kShortestTimeout = 1;
+const int64_t kLongestTimeout = INT32_MAX;
+
+// A check of a whole decimal number from `low` to `high`, telling a text that
+// is no number ("'abc' is not a number") from a number out of range.
+CLI::Validator WholeNumber(int64_t low, int64_t high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            const size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+            if (first == text.size() || text.find_first_not_of("0123456789", first) != std::string::npos) {
+                return Quoted(text) + " is not a number";
+            }
+            // More than 18 significant digits is beyond every range checked here.
+            const size_t significant = text.find_first_not_of('0', first);
+            const bool fits = significant == std::string::npos || text.size() - significant <= 18;
+            const int64_t value = fits ? std::stoll(text) : 0;
+            if (!fits || value < low || value > high) {
+                return Quoted(text) + " is not in range " + range;
+            }
+            return std::string();
+        },
+        "", "WholeNumber");
+}
+
 void AddTableOptions(CLI::App* command, AliasTables* tables) {
     auto* devices = command->add_flag_callback(
         "--devices", [tables] { tables->visa = false; }, "Only the device alias table (\"Devices\")");
@@ -44,6 +74,10 @@ void AddTableOptions(CLI::App* command, AliasTables* tables) {
 }
 
 void Build(CLI::App& app, Request* request) {
+    // Options are "--name" only: a path or a value may begin with a slash
+    // ("/tmp/lab.json", "/dev/a"). Set before the commands are added, which
+    // take it over.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1, 1);
     app.get_formatter()->label("Subcommands", "Commands");
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
@@ -51,6 +85,7 @@ void Build(CLI::App& app, Request* request) {
                          "Print the product version and exit");
     app.footer(
         "Settings are named by their registry value names; case is ignored.\n"
+        "Options begin with --; a value that begins with - goes after --, as in: alias dmm -- -A.\n"
         "Exit codes: 0 done, 1 not found or refused, 2 wrong usage.");
 
     auto subcommand = [&](Command which) {
@@ -103,7 +138,9 @@ void Build(CLI::App& app, Request* request) {
     subcommand(Command::kRunList);
 
     CLI::App* gpib = subcommand(Command::kGpib);
-    gpib->add_option("BOARD", request->boards, "Board numbers to test (default 0 1 2 3)");
+    gpib->add_option("BOARD", request->boards,
+                     "Board numbers to test, 0 to " + std::to_string(kLastBoard) + " (default 0 1 2 3)")
+        ->check(WholeNumber(kFirstBoard, kLastBoard));
 
     CLI::App* waitReady = subcommand(Command::kWaitReady);
     waitReady
@@ -115,7 +152,7 @@ void Build(CLI::App& app, Request* request) {
             },
             "Give up after MS milliseconds even if the suite's own wait goes on")
         ->type_name("MS")
-        ->check(CLI::Range(1u, 2147483647u));
+        ->check(WholeNumber(kShortestTimeout, kLongestTimeout));
 }
 
 // The first argument that is not an option names the command; tells whether
@@ -128,7 +165,7 @@ bool UnknownCommand(const std::vector<std::string>& args, std::string* message) 
                 return false;
             }
             std::string closest;
-            for (const std::string& name : ClosestNames(arg, names, 2, 2)) {
+            for (const std::string& name : ClosestNames(arg, names, 2)) {
                 closest += (closest.empty() ? "" : ", ") + name;
             }
             *message = "unknown command " + Quoted(arg) +

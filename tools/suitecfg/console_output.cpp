@@ -21,6 +21,10 @@ void WriteToConsole(HANDLE handle, const std::string& utf8) {
     size_t left = wide.size();
     while (left > 0) {
         DWORD chunk = left > 16384 ? 16384 : static_cast<DWORD>(left);
+        // A character outside the BMP is two UTF-16 units; they go together.
+        if (chunk < left && IS_HIGH_SURROGATE(next[chunk - 1])) {
+            --chunk;
+        }
         DWORD written = 0;
         if (!WriteConsoleW(handle, next, chunk, &written, nullptr) || written == 0) {
             return;

@@ -5,16 +5,12 @@
 #include "tools/suitecfg/setting_forms.h"
 
 std::string UnknownSettingProblem(const std::string& name) {
-    // Names a few edits away; failing those, the one nearest.
-    std::vector<std::string> names = ClosestNames(name, SettingNames(), 3, name.size() < 9 ? 3 : name.size() / 3);
-    if (names.empty()) {
-        names = ClosestNames(name, SettingNames(), 1);
-    }
     std::string closest;
-    for (const std::string& known : names) {
+    for (const std::string& known : ClosestNames(name, SettingNames())) {
         closest += (closest.empty() ? "" : ", ") + known;
     }
-    return "unknown setting " + Quoted(name) + "; closest known names: " + closest;
+    return "unknown setting " + Quoted(name) +
+           (closest.empty() ? "; 'suitecfg show' lists the settings" : "; closest known names: " + closest);
 }
 
 std::string NoSetterProblem(const NamedSetting& setting) {

@@ -9,6 +9,7 @@
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/setting_forms.h"
@@ -53,6 +54,8 @@ const VendorLookup kVendors[] = {
     {"T&M Explorer", "tmExplorerDir", GetTmExplorerDir},
 };
 
+// The identity names, in UTF-8: read in UTF-16, they are whole whatever the
+// ANSI code page holds.
 struct Identity {
     std::string mfgName;
     std::string keyName;
@@ -60,13 +63,25 @@ struct Identity {
 };
 
 Identity ResolveIdentity() {
-    char mfgName[SUITE_NAME_CHARS] = {};
-    char keyName[SUITE_NAME_CHARS] = {};
+    wchar_t mfgName[SUITE_NAME_CHARS] = {};
+    wchar_t keyName[SUITE_NAME_CHARS] = {};
     Identity identity;
-    identity.status = GetSuiteIdentity(mfgName, keyName);
-    identity.mfgName = mfgName;
-    identity.keyName = keyName;
+    identity.status = GetSuiteIdentityW(mfgName, keyName);
+    identity.mfgName = WideToUtf8(mfgName);
+    identity.keyName = WideToUtf8(keyName);
     return identity;
+}
+
+std::string ConfigKeyPath() {
+    return WideToUtf8(GetSuiteConfigKeyPathW());
+}
+
+// A text only a narrow reader gives, for the table: marked when the ANSI
+// code page changed it.
+std::string NarrowCell(const char* ansi, bool* lossy) {
+    const bool changed = HoldsReplacement(ansi);
+    *lossy = *lossy || changed;
+    return TableText(AnsiToUtf8(ansi), changed);
 }
 
 std::string IdentityStatusText(LONG status) {
@@ -79,8 +94,8 @@ std::string IdentityStatusText(LONG status) {
     return "in force, not stored (registry status " + std::to_string(status) + ")";
 }
 
-std::string ShownText(const char* ansi, const char* whenEmpty) {
-    return ansi == nullptr || ansi[0] == '\0' ? whenEmpty : DisplayText(ansi);
+std::string ShownText(const char* ansi, const char* whenEmpty, bool* lossy) {
+    return ansi == nullptr || ansi[0] == '\0' ? whenEmpty : NarrowCell(ansi, lossy);
 }
 
 int ShowTable() {
@@ -88,12 +103,13 @@ int ShowTable() {
     const bool mayWrite = identity.status == ERROR_SUCCESS;
     const char* legacy = GetLegacyConfigKeyPath();
 
+    bool lossy = false;
     TextTable overview;
-    overview.AddRow({"Suite identity", DisplayText(identity.mfgName) + " / " + DisplayText(identity.keyName) + " (" +
-                                           IdentityStatusText(identity.status) + ")"});
-    overview.AddRow({"Configuration key", "HKLM\\" + DisplayText(GetSuiteConfigKeyPath())});
+    overview.AddRow({"Suite identity", EscapeControls(identity.mfgName) + " / " + EscapeControls(identity.keyName) +
+                                           " (" + IdentityStatusText(identity.status) + ")"});
+    overview.AddRow({"Configuration key", "HKLM\\" + EscapeControls(ConfigKeyPath())});
     overview.AddRow({"Legacy configuration key", legacy == nullptr ? "(none)" : "HKLM\\" + DisplayText(legacy)});
-    overview.AddRow({"Suite version", ShownText(GetSuiteVersionText(), "(not installed)")});
+    overview.AddRow({"Suite version", ShownText(GetSuiteVersionText(), "(not installed)", &lossy)});
     std::string text = overview.Render();
 
     TextTable settings;
@@ -113,16 +129,19 @@ int ShowTable() {
 
     TextTable paths;
     for (const PathLookup& path : kPaths) {
-        paths.AddRow({path.label, ShownText(path.get(), "(none)")});
+        paths.AddRow({path.label, ShownText(path.get(), "(none)", &lossy)});
     }
     text += "\nInstallation paths\n" + paths.Render("  ");
 
     TextTable vendors;
     for (const VendorLookup& vendor : kVendors) {
-        vendors.AddRow({vendor.label, ShownText(vendor.get(), "(not installed)")});
+        vendors.AddRow({vendor.label, ShownText(vendor.get(), "(not installed)", &lossy)});
     }
     vendors.AddRow({"NI-VISA", IsNiVisaInstalled() ? "installed" : "(not installed)"});
     text += "\nOther vendors\n" + vendors.Render("  ");
+    if (lossy) {
+        text += "\n" + LossyNote() + "\n";
+    }
 
     Write(Stream::kOut, text);
     return kExitDone;
@@ -133,16 +152,25 @@ int ShowJson() {
     const bool mayWrite = identity.status == ERROR_SUCCESS;
     const char* legacy = GetLegacyConfigKeyPath();
 
+    // JSON pointers of the texts that lost characters in the ANSI code page.
+    nlohmann::ordered_json lossyTexts = nlohmann::ordered_json::array();
+    auto narrow = [&lossyTexts](const char* ansi, const std::string& pointer) {
+        if (HoldsReplacement(ansi)) {
+            lossyTexts.push_back(pointer);
+        }
+        return AnsiToUtf8(ansi);
+    };
+
     nlohmann::ordered_json show;
     show["suitecfgVersion"] = MACROEXT_VERSION_TEXT;
-    show["identity"] = {{"mfgName", AnsiToUtf8(identity.mfgName)},
-                        {"keyName", AnsiToUtf8(identity.keyName)},
+    show["identity"] = {{"mfgName", identity.mfgName},
+                        {"keyName", identity.keyName},
                         {"status", identity.status},
                         {"stored", identity.status == ERROR_SUCCESS}};
-    show["configKeyPath"] = AnsiToUtf8(GetSuiteConfigKeyPath());
+    show["configKeyPath"] = ConfigKeyPath();
     show["legacyConfigKeyPath"] =
         legacy == nullptr ? nlohmann::ordered_json() : nlohmann::ordered_json(AnsiToUtf8(legacy));
-    show["suiteVersion"] = AnsiToUtf8(GetSuiteVersionText());
+    show["suiteVersion"] = narrow(GetSuiteVersionText(), "/suiteVersion");
     show["writeRights"] = mayWrite;
 
     nlohmann::ordered_json settings = nlohmann::ordered_json::object();
@@ -157,16 +185,17 @@ int ShowJson() {
 
     nlohmann::ordered_json paths = nlohmann::ordered_json::object();
     for (const PathLookup& path : kPaths) {
-        paths[path.jsonKey] = AnsiToUtf8(path.get());
+        paths[path.jsonKey] = narrow(path.get(), std::string("/paths/") + path.jsonKey);
     }
     show["paths"] = paths;
 
     nlohmann::ordered_json vendors = nlohmann::ordered_json::object();
     for (const VendorLookup& vendor : kVendors) {
-        vendors[vendor.jsonKey] = AnsiToUtf8(vendor.get());
+        vendors[vendor.jsonKey] = narrow(vendor.get(), std::string("/otherVendors/") + vendor.jsonKey);
     }
     vendors["niVisaInstalled"] = IsNiVisaInstalled() != 0;
     show["otherVendors"] = vendors;
+    show["lossyTexts"] = lossyTexts;
 
     WriteLine(Stream::kOut, show.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     return kExitDone;

@@ -9,8 +9,10 @@
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/run_values.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/text_table.h"
 #include "tools/suitecfg/write_access.h"
 
@@ -89,6 +91,7 @@ int RunRunList(const Request&) {
     TextTable listing;
     listing.AddRow({"NAME", "TYPE", "DATA"});
     size_t entries = 0;
+    bool lossy = false;
     for (int index = 0; index < kMaxEntries; ++index) {
         int nameLength = kNameCapacity;
         unsigned int dataLength = kDataCapacity;
@@ -100,14 +103,24 @@ int RunRunList(const Request&) {
         // A value whose data could not be read has no type to show either.
         std::string typeName = "?";
         std::string shown = "(data cannot be read: larger than " + std::to_string(kDataCapacity) + " bytes)";
+        const EntryLoss loss = CheckStoredEntry(L"Run", name.data());
+        if (loss.name) {
+            // The data is read by the name, which lost characters.
+            shown = "(data cannot be read by this name)";
+        }
         if (found != 0) {
             typeName = RegistryTypeName(type);
-            shown = ShowRunData(type, data.data(), dataLength);
+            shown = ShowRunData(type, data.data(), dataLength) + (loss.text ? kLossyMark : "");
         }
-        listing.AddRow({name[0] == '\0' ? "(default)" : DisplayText(name.data()), typeName, shown});
+        lossy = lossy || loss.name || (found != 0 && loss.text);
+        listing.AddRow({name[0] == '\0' ? "(default)" : TableText(AnsiToUtf8(name.data()), loss.name), typeName,
+                        shown});
         ++entries;
     }
     std::string text = entries == 0 ? "The run list is empty.\n" : listing.Render();
+    if (lossy) {
+        text += LossyNote() + "\n";
+    }
     text += Note("cannot open the run list and sees it empty");
     Write(Stream::kOut, text);
     return kExitDone;

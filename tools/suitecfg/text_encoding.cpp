@@ -82,3 +82,17 @@ bool IsValidUtf8(const std::string& text) {
     ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, text, &exact);
     return exact;
 }
+
+std::wstring AnsiToWide(const std::string& text) {
+    bool exact = true;
+    return ToWide(CP_ACP, 0, text, &exact);
+}
+
+bool FitsAnsiCodePage(const std::wstring& text) {
+    if (GetACP() == CP_UTF8) {
+        return true;
+    }
+    bool exact = true;
+    FromWide(CP_ACP, WC_NO_BEST_FIT_CHARS, text, &exact);
+    return exact;
+}

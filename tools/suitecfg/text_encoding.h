@@ -12,6 +12,14 @@ std::string WideToUtf8(const std::wstring& text);
 // The support layer's narrow text (ANSI code page) as UTF-8.
 std::string AnsiToUtf8(const std::string& text);
 
+// The support layer's narrow text (ANSI code page) as UTF-16.
+std::wstring AnsiToWide(const std::string& text);
+
+// True when every character of the text has its own form in the ANSI code
+// page: read through that code page, the text arrives whole (no "?" in place
+// of a character, no look-alike such as "a" for Greek alpha).
+bool FitsAnsiCodePage(const std::wstring& text);
+
 // UTF-8 text in the ANSI code page; false when some character of it has no
 // exact form there (the text is then not converted).
 bool Utf8ToAnsi(const std::string& text, std::string* ansi);

@@ -12,8 +12,45 @@
 
 namespace {
 
-DWORD WINAPI WaitThread(void* result) {
-    *static_cast<volatile LONG*>(result) = WaitForIOReady();
+// The outcome of the wait, shared by the waiting thread and the command. The
+// command may give up on the thread (--timeout) and return while the suite's
+// wait goes on, so the thread must not write into the command's stack: each
+// side holds a reference, and the last one to let go frees the outcome.
+class WaitOutcome {
+public:
+    static WaitOutcome* Create() { return new WaitOutcome(); }
+    void Release() {
+        if (InterlockedDecrement(&references_) == 0) {
+            delete this;
+        }
+    }
+    void SetReady(int ready) { InterlockedExchange(&ready_, ready != 0 ? 1 : 0); }
+    bool Ready() { return InterlockedCompareExchange(&ready_, 0, 0) != 0; }
+
+private:
+    WaitOutcome() = default;
+    ~WaitOutcome() = default;
+    LONG references_ = 2;  // the command's and the waiting thread's
+    LONG ready_ = 0;
+};
+
+// The command's reference to the outcome.
+class OutcomeReference {
+public:
+    explicit OutcomeReference(WaitOutcome* outcome) : outcome_(outcome) {}
+    ~OutcomeReference() { outcome_->Release(); }
+    OutcomeReference(const OutcomeReference&) = delete;
+    OutcomeReference& operator=(const OutcomeReference&) = delete;
+    WaitOutcome* get() const { return outcome_; }
+
+private:
+    WaitOutcome* outcome_;
+};
+
+DWORD WINAPI WaitThread(void* shared) {
+    WaitOutcome* outcome = static_cast<WaitOutcome*>(shared);
+    outcome->SetReady(WaitForIOReady());
+    outcome->Release();
     return 0;
 }
 
@@ -69,10 +106,12 @@ int RunWaitReady(const Request& request) {
         Write(Stream::kErr, what + "...");
     }
 
-    volatile LONG ready = 0;
-    ThreadHandle thread(CreateThread(nullptr, 0, WaitThread, const_cast<LONG*>(&ready), 0, nullptr));
+    OutcomeReference outcome(WaitOutcome::Create());
+    ThreadHandle thread(CreateThread(nullptr, 0, WaitThread, outcome.get(), 0, nullptr));
     if (thread.get() == nullptr) {
-        Complain("wait-ready: cannot start the wait: system error " + std::to_string(GetLastError()));
+        const DWORD error = GetLastError();
+        outcome.get()->Release();  // the thread's reference: it never ran
+        Complain("wait-ready: cannot start the wait: system error " + std::to_string(error));
         return kExitRefused;
     }
     const DWORD limit = request.hasTimeout ? request.timeoutMs : INFINITE;
@@ -82,10 +121,11 @@ int RunWaitReady(const Request& request) {
         }
         Complain("wait-ready: not ready after " + std::to_string(request.timeoutMs) +
                  " ms: the tool stopped waiting (--timeout) before the suite's own wait ended");
-        // Leaving main ends the process, and the wait with it.
+        // Leaving main ends the process, and the wait with it; until then
+        // the thread keeps the outcome alive by its own reference.
         return kExitRefused;
     }
-    if (ready != 0) {
+    if (outcome.get()->Ready()) {
         WriteLine(Stream::kOut, "ready: the suite is ready for I/O");
         return kExitDone;
     }
