@@ -3,7 +3,7 @@
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 macroext_install
-macroext_build --target macro_bench builder_bench settings_bench paths_bench support_probe_bench
+macroext_build --target macro_bench builder_bench settings_bench paths_bench support_probe_bench suitecfg run_times_bench
 trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 "$run" build/wine/bin/macro_bench.exe </dev/null
@@ -11,3 +11,6 @@ run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 "$run" build/wine/bin/settings_bench.exe </dev/null
 "$run" build/wine/bin/paths_bench.exe </dev/null
 "$run" build/wine/bin/support_probe_bench.exe </dev/null
+"$run" build/wine/bin/run_times_bench.exe </dev/null
+# One suitecfg call (get, set) against one of suitecfg --version.
+bash scripts/tool-bench.sh </dev/null

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds macroext.dll and runs the demo client against a simulated instrument.
+# Builds macroext.dll and runs the demo client against a simulated instrument,
+# a macro file through macrorun, and a short suitecfg session on a simulated
+# installed suite (left in place afterwards, for trying more).
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 macroext_install
-macroext_build --target macro_demo macrorun
+macroext_build --target macro_demo macrorun suitecfg visa_doubles
 trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 echo "=== An instrument whose VISA library has no native macro function ==="
@@ -13,6 +15,16 @@ echo "=== An instrument whose VISA library has a native macro function ==="
 "$run" build/wine/bin/macro_demo.exe zt_both </dev/null
 echo
 echo "=== A macro file run by macrorun against the simulated instrument ==="
-# macrorun finds the simulated instrument's VISA library in its working folder.
-(cd build/wine/bin/visa-doubles/zt_nomacro &&
-    "$run" ../../macrorun.exe ../../macro-samples/bring_up.macro --resource VXI0::1::INSTR </dev/null)
+echo "\$ bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --resource VXI0::1::INSTR"
+bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --resource VXI0::1::INSTR </dev/null
+echo
+echo "=== suitecfg on a simulated installed suite ==="
+bash scripts/simulate-suite.sh
+suitecfg() {
+    echo "\$ bash scripts/suitecfg.sh $*"
+    bash scripts/suitecfg.sh "$@" </dev/null
+}
+suitecfg get Gpib32Status
+suitecfg set Gpib32Status 4
+suitecfg alias dmm GPIB0::22::INSTR
+suitecfg aliases

@@ -7,6 +7,7 @@
 # folder (the build tree keeps every program in bin/). It is created on first
 # use, quietly and without installer dialogs, and one persistent wineserver
 # serves it until "wine-run.sh --stop" (or "wineserver -k") ends it.
+# The program's exit status is this script's.
 set -eu
 
 find_wine() {
@@ -82,24 +83,29 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
-# The program's output goes through a file, not straight to our caller: a
+# The program's output goes through files, not straight to our caller: a
 # Wine service that the program happens to start (rpcss, plugplay, ...)
 # inherits the program's standard handles and outlives it, and a caller
-# reading a pipe (CTest) would then wait for that service to end.
+# reading a pipe (CTest) would then wait for that service to end. Standard
+# output and standard error go to files of their own and are copied each to
+# its own stream. Standard input is /dev/null, or the file named by
+# MACROEXT_WINE_STDIN (the tool scripts copy theirs there).
 #
 # A program that ends in failure without printing anything never got to run
 # (every test program prints its results): in a new prefix under load Wine
 # now and then fails to start a process. Such a start is tried again, twice
 # at most, and reported.
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
 for attempt in 1 2 3; do
     status=0
-    "$WINE" "$@" >"$output" 2>&1 </dev/null || status=$?
-    if [ $status -eq 0 ] || [ -s "$output" ]; then
+    "$WINE" "$@" >"$output" 2>"$errors" <"${MACROEXT_WINE_STDIN:-/dev/null}" || status=$?
+    if [ $status -eq 0 ] || [ -s "$output" ] || [ -s "$errors" ]; then
         break
     fi
     echo "wine-run.sh: $1 ended with status $status and printed nothing (attempt $attempt)" >&2
 done
 cat "$output"
+cat "$errors" >&2
 exit $status

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr DWORD kSuccess = 0;
-constexpr DWORD kVisaError = 1;
+constexpr DWORD kRefused = 1;
 constexpr DWORD kUsage = 2;
 
 std::string Sample(const char* name) {
@@ -152,6 +152,10 @@ std::vector<MalformedCase> MalformedCases() {
         {"KeyGivenTwice", "wait16 0x06 mask=1 MASK=2 value=1\n", 1, 20, "mask= is given twice"},
         {"ModifyWithoutOperands", "modify16 0x04\n", 1, 14, "modify16 needs and= and or="},
         {"DelayWithoutUnit", "delay 15\n", 1, 7, "delay needs a unit: '15us' or '15ms'"},
+        {"DelayInSeconds", "delay 5s\n", 1, 7, "delay takes us or ms, not seconds: write 5000ms"},
+        {"DelayInSecondsTooLong", "delay 4295s\n", 1, 7, "'4295s' is too long for a delay (at most 4294967ms)"},
+        {"DelayInAnotherUnit", "delay 5min\n", 1, 7,
+         "'5min' is not a time: delay takes a count with us or ms, such as 1500us or 2ms"},
         {"DelayTooLong", "delay 4294968ms\n", 1, 7, "4294968 is out of range for a delay in ms (at most 4294967)"},
         {"ErrorAfterGoodLinesAndComments", "# setup\npoke16 0x04 1   # fine\n\nPOKE8 4 256\n", 4, 9,
          "256 is out of range for a value of poke8 (at most 255)"},
@@ -190,6 +194,52 @@ TEST_F(MacrorunTest, CaretKeepsTheTabsOfTheLine) {
     EXPECT_EQ(lines[0].rfind(file + ":1:13: error:", 0), 0u) << lines[0];
     EXPECT_EQ(lines[2], "    \t     \t     ^");
 }
+
+// ---- Long lines are shown as a window around the column -------------------
+
+struct LongLineCase {
+    const char* name;
+    std::string text;  // one line
+    int column;
+    std::string shown;  // the line as shown under the error
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<LongLineCase> LongLineCases() {
+    const std::string tail(200, 'y');
+    const std::string head = std::string(300, ' ');
+    return {
+        {"ShortLineWhole", "poke8 4 300 " + std::string(60, 'y'), 9, "poke8 4 300 " + std::string(60, 'y')},
+        {"ErrorNearTheStart", "poke8 4 300 " + tail, 9, "poke8 4 300 " + std::string(60, 'y') + "..."},
+        {"ErrorNearTheEnd", head + "poke8 4 300", 309, "..." + std::string(61, ' ') + "poke8 4 300"},
+        {"ErrorInTheMiddle", head + "poke8 4 300 " + tail, 309,
+         "..." + std::string(28, ' ') + "poke8 4 300 " + std::string(32, 'y') + "..."},
+        {"LineOverTheLimit", "#" + std::string(5000, 'x'), 4097, "..." + std::string(72, 'x')},
+    };
+}
+
+class LongLineTest : public MacrorunTest, public testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(LongLineTest, ShowsAWindowWithTheCaretUnderTheColumn) {
+    const LongLineCase& c = GetParam();
+    const std::string file = WriteMacro(c.text + "\n");
+    const ProgramResult result = Macrorun({file, "--session", "1"});
+    EXPECT_EQ(result.exitCode, kUsage);
+    const std::vector<std::string> lines = Lines(result.errors);
+    ASSERT_GE(lines.size(), 3u) << result.errors;
+    EXPECT_EQ(lines[0].rfind(file + ":1:" + std::to_string(c.column) + ": error: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "    " + c.shown);
+    const size_t caret = lines[2].size() - 1;
+    EXPECT_EQ(lines[2], std::string(caret, ' ') + "^");
+    ASSERT_LT(caret, lines[1].size());
+    EXPECT_EQ(lines[1][caret], c.text[c.column - 1]) << "the caret points at the character of the column";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LongLineTest, testing::ValuesIn(LongLineCases()),
+                         [](const testing::TestParamInfo<LongLineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MacrorunTest, EveryBadLineIsReported) {
     const std::string file = WriteMacro("frob\npoke16 4 1\npoke8 4 256\npeek8\n");
@@ -242,17 +292,51 @@ TEST_F(MacrorunTest, VeryLongLineIsRefusedAtItsLimit) {
     EXPECT_EQ(Lines(result.errors)[0], file + ":2:4097: error: line longer than 4096 characters");
 }
 
-TEST_F(MacrorunTest, MissingFile) {
-    const ProgramResult result = Macrorun({"Z:\\no\\such\\file.macro", "--session", "1"});
-    EXPECT_EQ(result.exitCode, kUsage);
-    EXPECT_EQ(Lines(result.errors)[0], "Z:\\no\\such\\file.macro: error: cannot be opened (Windows error 3)");
+// ---- Files that cannot be opened: the machine refuses, nothing is malformed --
+
+struct UnopenableFileCase {
+    const char* name;
+    std::string path;  // "TEMP" stands for the temporary folder
+    const char* windowsError;
+};
+
+void PrintTo(const UnopenableFileCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class UnopenableFileTest : public MacrorunTest, public testing::WithParamInterface<UnopenableFileCase> {};
+
+TEST_P(UnopenableFileTest, SaysItCannotBeOpened) {
+    std::string path = GetParam().path;
+    if (path == "TEMP") {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        path = folder;
+    }
+    const ProgramResult result = Macrorun({path, "--session", "1"});
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_EQ(result.output, "");
+    const std::vector<std::string> lines = Lines(result.errors);
+    ASSERT_EQ(lines.size(), 1u) << result.errors;
+    const std::string start = "macrorun: " + path + " cannot be opened: ";
+    EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+    const std::string end = std::string("(Windows error ") + GetParam().windowsError + ")";
+    EXPECT_EQ(lines[0].compare(lines[0].size() - end.size(), end.size(), end), 0) << lines[0];
+    EXPECT_EQ(lines[0].find("parse"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnopenableFileTest,
+    testing::Values(UnopenableFileCase{"MissingFile", "Z:\\tmp\\no-such-file.macro", "2"},
+                    UnopenableFileCase{"MissingFolder", "Z:\\no\\such\\file.macro", "3"},
+                    UnopenableFileCase{"AFolder", "TEMP", "5"}),
+    [](const testing::TestParamInfo<UnopenableFileCase>& info) { return std::string(info.param.name); });
 
 // ---- The instrument ----------------------------------------------------------
 
 TEST_F(MacrorunTest, UnknownResourceIsNotOpenedAndNothingRuns) {
     const ProgramResult result = Macrorun({Sample("bring_up.macro"), "--resource", "VXI9::9::INSTR"});
-    EXPECT_EQ(result.exitCode, kVisaError);
+    EXPECT_EQ(result.exitCode, kRefused);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(Lines(result.errors)[0].rfind("macrorun: cannot open resource 'VXI9::9::INSTR': "
                                             "VI_ERROR_RSRC_NFOUND (0xBFFF0011): Insufficient location information",
@@ -263,22 +347,36 @@ TEST_F(MacrorunTest, UnknownResourceIsNotOpenedAndNothingRuns) {
 
 TEST_F(MacrorunTest, WithoutAVisaLibrary) {
     ProgramResult result = Macrorun({Sample("bring_up.macro"), "--resource", kVisaDoubleReadyInstrument}, "none");
-    EXPECT_EQ(result.exitCode, kVisaError);
+    EXPECT_EQ(result.exitCode, kRefused);
     EXPECT_EQ(Lines(result.errors),
               std::vector<std::string>{"macrorun: no VISA library (ztvisa32.dll or visa32.dll) could be loaded"});
     result = Macrorun({Sample("status_poll.macro"), "--session", "0x51"}, "none");
-    EXPECT_EQ(result.exitCode, kVisaError);
-    EXPECT_NE(result.output.find("status: VI_ERROR_LIBRARY_NFOUND (0xBFFF009E)"), std::string::npos)
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_LIBRARY_NFOUND (0xBFFF009E): No complete VISA library "
+                                 "(ztvisa32.dll or visa32.dll) could be loaded.\r\n"),
+              std::string::npos)
         << result.output;
 }
 
 TEST_F(MacrorunTest, WaitThatTimesOutIsAnErrorWithoutValues) {
     const ProgramResult result = Macrorun({Sample("bring_up.macro"), "--resource", kVisaDoubleStuckInstrument});
-    EXPECT_EQ(result.exitCode, kVisaError);
+    EXPECT_EQ(result.exitCode, kRefused);
     const std::vector<std::string> lines = Lines(result.output);
     ASSERT_EQ(lines.size(), 3u) << result.output;
     EXPECT_EQ(lines[1], "  (no values: the list stopped with an error)");
     EXPECT_EQ(lines[2], "status: VI_ERROR_TMO (0xBFFF0015): Timeout expired before operation completed.");
+    EXPECT_EQ(Lines(result.errors),
+              std::vector<std::string>{"macrorun: the list stopped with an error: VI_ERROR_TMO (0xBFFF0015)"});
+}
+
+TEST_F(MacrorunTest, OneRecordAndOneRunAreSingular) {
+    const std::string file = WriteMacro("peek8 4\n");
+    const ProgramResult result = Macrorun({file, "--session", "1", "--repeat", "1"});
+    EXPECT_EQ(result.exitCode, kSuccess) << result.errors;
+    const std::vector<std::string> lines = Lines(result.output);
+    ASSERT_EQ(lines.size(), 3u) << result.output;
+    EXPECT_EQ(lines[0], file + ": 1 record on session 0x1");
+    EXPECT_EQ(lines[2].rfind("time per run over 1 run: min ", 0), 0u) << lines[2];
 }
 
 // ---- JSON -------------------------------------------------------------------
@@ -293,37 +391,101 @@ TEST_F(MacrorunTest, JsonCarriesTheValuesAndTheStatus) {
     EXPECT_EQ(json["session"], 0x1001);
     EXPECT_EQ(json["records"], 9);
     EXPECT_EQ(json["status"], 0x3FFF009B);
-    EXPECT_EQ(json["status_name"], "VI_SUCCESS_SYNC");
-    EXPECT_EQ(json["status_hex"], "0x3FFF009B");
+    EXPECT_EQ(json["statusName"], "VI_SUCCESS_SYNC");
+    EXPECT_EQ(json["statusHex"], "0x3FFF009B");
     EXPECT_EQ(json["succeeded"], true);
     EXPECT_EQ(json["reads"]["id"], (nlohmann::json{{"value", 0x5A17}, {"hex", "0x5A17"}, {"width", 16}, {"line", 6}}));
     EXPECT_EQ(json["reads"]["setup"]["value"], 0x12345678);
     EXPECT_EQ(json["reads"]["status"]["hex"], "0x42");
     EXPECT_EQ(json["reads"]["control"]["value"], 0x0101);
-    EXPECT_FALSE(json.contains("time_per_run_us")) << "timed only when asked";
+    EXPECT_FALSE(json.contains("timePerRunUs")) << "timed only when asked";
+    EXPECT_FALSE(json.contains("error"));
 }
 
 TEST_F(MacrorunTest, JsonOfAFailedRunHasNoValues) {
     const ProgramResult result =
         Macrorun({Sample("bring_up.macro"), "--resource", kVisaDoubleStuckInstrument, "--json"});
-    EXPECT_EQ(result.exitCode, kVisaError);
+    EXPECT_EQ(result.exitCode, kRefused);
     const nlohmann::json json = Json(result);
-    EXPECT_EQ(json["status_name"], "VI_ERROR_TMO");
+    EXPECT_EQ(json["statusName"], "VI_ERROR_TMO");
     EXPECT_EQ(json["status"], static_cast<int32_t>(0xBFFF0015U));
     EXPECT_EQ(json["succeeded"], false);
     EXPECT_FALSE(json.contains("reads"));
 }
 
-TEST_F(MacrorunTest, JsonOfAFileThatDoesNotParse) {
+TEST_F(MacrorunTest, JsonOfAFileThatDoesNotParseListsItsProblems) {
     const std::string file = WriteMacro("poke16 4 1\npoke8 4 256\n");
     const ProgramResult result = Macrorun({file, "--session", "1", "--json"});
     EXPECT_EQ(result.exitCode, kUsage);
     const nlohmann::json json = Json(result);
-    EXPECT_EQ(json["error"], "parse");
-    ASSERT_EQ(json["errors"].size(), 1u);
-    EXPECT_EQ(json["errors"][0]["line"], 2);
-    EXPECT_EQ(json["errors"][0]["column"], 9);
+    const nlohmann::json& problems = json["error"]["problems"];
+    ASSERT_EQ(problems.size(), 1u) << result.output;
+    EXPECT_EQ(problems[0]["line"], 2);
+    EXPECT_EQ(problems[0]["column"], 9);
+    EXPECT_EQ(problems[0]["message"], "256 is out of range for a value of poke8 (at most 255)");
 }
+
+// Every failure has one shape in JSON: the fields of what was asked, then
+// "error" with its kind and the sentence that standard error shows.
+struct JsonErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "BAD" stands for a file that does not parse
+    DWORD exitCode;
+    const char* kind;
+    const char* statusName;  // null: no status fields
+};
+
+void PrintTo(const JsonErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JsonErrorTest : public MacrorunTest, public testing::WithParamInterface<JsonErrorCase> {};
+
+TEST_P(JsonErrorTest, OneShapeForEveryFailure) {
+    const JsonErrorCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        if (arg == "BAD") {
+            arg = WriteMacro("poke8 4 256\n");
+        } else if (arg == "SAMPLE") {
+            arg = Sample("bring_up.macro");
+        }
+    }
+    args.push_back("--json");
+    const ProgramResult result = Macrorun(args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output << result.errors;
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(result.output, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << result.output;
+    ASSERT_TRUE(json.contains("error")) << result.output;
+    EXPECT_EQ(json.items().begin().key(), "file") << result.output;
+    EXPECT_EQ((--json.end()).key(), "error") << "the error comes last";
+    const nlohmann::ordered_json& error = json["error"];
+    EXPECT_EQ(error["kind"], c.kind);
+    const std::vector<std::string> errors = Lines(result.errors);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ("macrorun: " + error["message"].get<std::string>(), errors.back()) << "the sentence of standard error";
+    EXPECT_EQ(error.contains("problems"), std::string(c.kind) == "parse");
+    if (c.statusName != nullptr) {
+        EXPECT_EQ(json["statusName"], c.statusName);
+        EXPECT_TRUE(json["description"].is_string());
+    } else {
+        EXPECT_FALSE(json.contains("status"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, JsonErrorTest,
+    testing::Values(
+        JsonErrorCase{"DoesNotParse", {"BAD", "--session", "1"}, kUsage, "parse", nullptr},
+        JsonErrorCase{"CannotBeOpened", {"Z:\\tmp\\no-such-file.macro", "--session", "1"}, kRefused, "open",
+                      nullptr},
+        JsonErrorCase{"SessionNotANumber", {"SAMPLE", "--session", "one"}, kUsage, "usage", nullptr},
+        JsonErrorCase{"UnknownOption", {"SAMPLE", "--session", "1", "--fast"}, kUsage, "usage", nullptr},
+        JsonErrorCase{"NoInstrument", {"SAMPLE"}, kUsage, "usage", nullptr},
+        JsonErrorCase{"ResourceNotFound", {"SAMPLE", "--resource", "VXI9::9::INSTR"}, kRefused, "visa",
+                      "VI_ERROR_RSRC_NFOUND"},
+        JsonErrorCase{"WaitTimesOut", {"SAMPLE", "--resource", "VXI0::2::INSTR"}, kRefused, "visa", "VI_ERROR_TMO"}),
+    [](const testing::TestParamInfo<JsonErrorCase>& info) { return std::string(info.param.name); });
 
 // ---- Repeats ---------------------------------------------------------------
 
@@ -333,11 +495,12 @@ TEST_F(MacrorunTest, RepeatReportsTheTimePerRun) {
     EXPECT_EQ(result.exitCode, kSuccess);
     const nlohmann::json json = Json(result);
     EXPECT_EQ(json["runs"], 20);
-    const nlohmann::json& time = json["time_per_run_us"];
+    const nlohmann::json& time = json["timePerRunUs"];
     ASSERT_TRUE(time.is_object()) << result.output;
     EXPECT_GE(time["min"].get<double>(), 1500.0);
     EXPECT_LE(time["min"].get<double>(), time["median"].get<double>());
     EXPECT_LE(time["median"].get<double>(), time["max"].get<double>());
+    EXPECT_EQ(time["medianPrecision"], 0.005);
     EXPECT_EQ(result.errors, "") << "no progress line where standard error is no console";
 }
 
@@ -351,10 +514,10 @@ TEST_F(MacrorunTest, RepeatInTextAndAFailingSeries) {
     EXPECT_NE(lines[4].find(" us, max "), std::string::npos);
 
     result = Macrorun({Sample("bring_up.macro"), "--resource", kVisaDoubleStuckInstrument, "--repeat", "5"});
-    EXPECT_EQ(result.exitCode, kVisaError);
+    EXPECT_EQ(result.exitCode, kRefused);
     EXPECT_NE(result.output.find("Timeout expired before operation completed. (run 1 of 5)"), std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("time per run over 1 runs"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("time per run over 1 run:"), std::string::npos) << result.output;
 }
 
 // ---- Usage -------------------------------------------------------------------
@@ -363,6 +526,7 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> args;
     DWORD exitCode;
+    const char* outputStart = "";  // what standard output begins with
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) {
@@ -381,6 +545,7 @@ TEST_P(UsageTest, ExitCode) {
     }
     const ProgramResult result = Macrorun(args);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output << result.errors;
+    EXPECT_EQ(result.output.rfind(c.outputStart, 0), 0u) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -391,7 +556,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"SessionTooLarge", {"SAMPLE", "--session", "0x100000000"}, kUsage},
                     UsageCase{"RepeatZero", {"SAMPLE", "--session", "1", "--repeat", "0"}, kUsage},
                     UsageCase{"UnknownOption", {"SAMPLE", "--session", "1", "--fast"}, kUsage},
-                    UsageCase{"Help", {"--help"}, kSuccess},
+                    UsageCase{"Help", {"--help"}, kSuccess, "Runs a register macro"},
+                    UsageCase{"HelpWithOtherArguments", {"SAMPLE", "--session", "1", "--help"}, kSuccess,
+                              "Runs a register macro"},
+                    UsageCase{"Version", {"--version"}, kSuccess, "macrorun 1.0.0 "},
                     UsageCase{"SessionInDecimal", {"SAMPLE", "--session", "81"}, kSuccess}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 

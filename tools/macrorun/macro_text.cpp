@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "macro/macroext.h"
@@ -262,17 +263,38 @@ private:
         const bool micro = lower.size() > 2 && lower.compare(lower.size() - 2, 2, "us") == 0;
         const bool milli = lower.size() > 2 && lower.compare(lower.size() - 2, 2, "ms") == 0;
         if (!micro && !milli) {
-            Error(token->column, "delay needs a unit: '" + token->text + "us' or '" + token->text + "ms'");
+            Error(token->column, DelayUnitMessage(token->text));
             return false;
         }
         const std::string count = token->text.substr(0, token->text.size() - 2);
-        const uint64_t max = micro ? 0xFFFFFFFFull : 0xFFFFFFFFull / 1000;
+        const uint64_t max = micro ? kMaxDelayUs : kMaxDelayMs;
         uint64_t value = 0;
         if (!Number(token->column, count, max, micro ? "a delay in us" : "a delay in ms", &value)) {
             return false;
         }
         record.data = static_cast<uint32_t>(micro ? value : value * 1000);
         return NoMoreThan(2, "delay");
+    }
+
+    static constexpr uint64_t kMaxDelayUs = 0xFFFFFFFFull;
+    static constexpr uint64_t kMaxDelayMs = kMaxDelayUs / 1000;
+
+    // Why a delay without us or ms is refused, with the form to write where
+    // one follows from what was written: a bare count, or seconds.
+    static std::string DelayUnitMessage(const std::string& text) {
+        uint64_t count = 0;
+        if (ParseMacroNumber(text, &count)) {
+            return "delay needs a unit: '" + text + "us' or '" + text + "ms'";
+        }
+        const bool seconds = text.size() > 1 && (text.back() == 's' || text.back() == 'S') &&
+                             ParseMacroNumber(text.substr(0, text.size() - 1), &count);
+        if (seconds && count <= kMaxDelayMs / 1000) {
+            return "delay takes us or ms, not seconds: write " + std::to_string(count * 1000) + "ms";
+        }
+        if (seconds) {
+            return "'" + text + "' is too long for a delay (at most " + std::to_string(kMaxDelayMs) + "ms)";
+        }
+        return "'" + text + "' is not a time: delay takes a count with us or ms, such as 1500us or 2ms";
     }
 
     const Line& line_;
@@ -282,6 +304,24 @@ private:
 
 MacroTextError FileError(const std::string& message) {
     return {0, 0, message, ""};
+}
+
+// "the system cannot find the file specified (Windows error 2)": the
+// system's text for an error, when it has one, and its number.
+std::string WindowsErrorText(DWORD error) {
+    char text[256] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.' ||
+                          text[length - 1] == ' ')) {
+        text[--length] = '\0';
+    }
+    const std::string number = "Windows error " + std::to_string(error);
+    if (length == 0) {
+        return number;
+    }
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return std::string(text, length) + " (" + number + ")";
 }
 
 // The first byte that no text file holds (a zero or another control
@@ -362,7 +402,8 @@ MacroText ParseMacroFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        out.errors.push_back(FileError("cannot be opened (Windows error " + std::to_string(GetLastError()) + ")"));
+        out.errors.push_back(FileError("cannot be opened: " + WindowsErrorText(GetLastError())));
+        out.unreadable = true;
         return out;
     }
     std::string text;
@@ -383,7 +424,8 @@ MacroText ParseMacroFile(const std::string& path) {
     const DWORD error = GetLastError();
     CloseHandle(file);
     if (!read) {
-        out.errors.push_back(FileError("cannot be read (Windows error " + std::to_string(error) + ")"));
+        out.errors.push_back(FileError("cannot be read: " + WindowsErrorText(error)));
+        out.unreadable = true;
         return out;
     }
     const size_t binary = FirstNonTextByte(text);
@@ -398,14 +440,51 @@ MacroText ParseMacroFile(const std::string& path) {
     return ParseMacroText(text);
 }
 
+namespace {
+
+// The part of a line shown under an error: the whole line when it is short,
+// else kMacroTextShownLineLength characters around `index` (where the caret
+// goes), never starting inside a UTF-8 sequence.
+struct LineWindow {
+    size_t start;
+    size_t end;
+};
+
+LineWindow WindowAround(const std::string& text, size_t index) {
+    const size_t width = kMacroTextShownLineLength;
+    if (text.size() <= width) {
+        return {0, text.size()};
+    }
+    size_t start = index > width / 2 ? index - width / 2 : 0;
+    start = std::min(start, text.size() - width);
+    while (start > 0 && start < index && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        ++start;
+    }
+    size_t end = std::min(start + width, text.size());
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        ++end;
+    }
+    return {start, end};
+}
+
+}  // namespace
+
 std::string FormatMacroTextError(const std::string& file, const MacroTextError& error) {
     if (error.line == 0) {
         return file + ": error: " + error.message + "\n";
     }
-    std::string caret;
-    for (int i = 0; i + 1 < error.column; ++i) {
-        caret += i < static_cast<int>(error.text.size()) && error.text[i] == '\t' ? '\t' : ' ';
+    const size_t index = error.column > 0 ? static_cast<size_t>(error.column - 1) : 0;
+    const LineWindow window = WindowAround(error.text, index);
+    const char* const kCut = "...";
+    std::string shown = window.start > 0 ? kCut : "";
+    std::string caret = window.start > 0 ? std::string(std::strlen(kCut), ' ') : "";
+    shown += error.text.substr(window.start, window.end - window.start);
+    if (window.end < error.text.size()) {
+        shown += kCut;
+    }
+    for (size_t i = window.start; i < index; ++i) {
+        caret += i < error.text.size() && error.text[i] == '\t' ? '\t' : ' ';
     }
     return file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": error: " +
-           error.message + "\n    " + error.text + "\n    " + caret + "^\n";
+           error.message + "\n    " + shown + "\n    " + caret + "^\n";
 }

@@ -34,6 +34,9 @@ struct MacroTextError {
 struct MacroText {
     std::vector<MacroTextOp> ops;
     std::vector<MacroTextError> errors;  // nothing may run while there are any
+    // The file could not be opened or read: `errors` holds why, and says
+    // nothing about its text.
+    bool unreadable = false;
 };
 
 // Limits of what is accepted as a macro file.
@@ -46,11 +49,17 @@ constexpr size_t kMacroTextMaxErrors = 20;
 MacroText ParseMacroText(const std::string& text);
 
 // Reads and parses a file; a file that cannot be read, is too large, is not
-// text or holds no operation gives an error with line 0.
+// text or holds no operation gives an error with line 0 (and `unreadable`
+// when it could not be read at all).
 MacroText ParseMacroFile(const std::string& path);
 
-// "FILE:LINE:COLUMN: error: MESSAGE", the line and a caret under the column
-// (tabs kept, so that the caret lines up), each ending in a newline.
+// Characters of a line shown under an error; a longer line is shown as a
+// window around the column, its cut ends marked with "...".
+constexpr size_t kMacroTextShownLineLength = 72;
+
+// "FILE:LINE:COLUMN: error: MESSAGE", the line (or its window) and a caret
+// under the column (tabs kept, so that the caret lines up), each ending in a
+// newline.
 std::string FormatMacroTextError(const std::string& file, const MacroTextError& error);
 
 // Parses a number as the text form writes it (decimal, or hex with 0x);

@@ -3,9 +3,10 @@
 //
 //   macrorun FILE (--resource NAME | --session N) [--json] [--repeat N]
 //
-// Exit codes: 0 the list ran and returned a success status; 1 a VISA error
-// (the list returned an error status, or the resource or VISA library could
-// not be opened); 2 wrong usage, or a file that does not parse (nothing ran).
+// Exit codes: 0 the list ran and returned a success status; 1 what the
+// machine or the instrument refused (a file that cannot be opened, a VISA
+// library or resource that cannot be opened, an error status of the list);
+// 2 wrong usage, including a file that does not parse (nothing ran).
 
 #include <windows.h>
 
@@ -19,14 +20,16 @@
 
 #include "macro/macroext.hpp"
 #include "tools/macrorun/macro_text.h"
+#include "tools/macrorun/run_times.h"
 #include "tools/macrorun/visa_session.h"
 #include "tools/macrorun/visa_status.h"
+#include "version.h"
 
 namespace {
 
 constexpr int kExitSuccess = 0;
-constexpr int kExitVisaError = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitRefused = 1;  // the machine or the instrument refused or lacks something
+constexpr int kExitUsage = 2;    // the command line or the file given is wrong
 
 using Json = nlohmann::ordered_json;
 
@@ -141,90 +144,120 @@ private:
 
 struct RunResult {
     int32_t status = VI_SUCCESS;
-    uint32_t runs = 0;                // runs made; the last is the one that failed, if any
-    std::vector<double> microseconds;  // time of each run
+    uint32_t runs = 0;  // runs made; the last is the one that failed, if any
+    RunTimes times;     // of each run, in microseconds
 };
 
-RunResult RunRepeatedly(macroext::MacroList& list, uint32_t repeat) {
-    RunResult result;
-    result.microseconds.reserve(repeat);
+void RunRepeatedly(macroext::MacroList& list, uint32_t repeat, RunResult* result) {
     Progress progress(repeat);
     for (uint32_t run = 1; run <= repeat; ++run) {
         const double start = Seconds();
-        result.status = list.Run();
-        result.microseconds.push_back((Seconds() - start) * 1e6);
-        result.runs = run;
-        if (result.status < 0) {
+        result->status = list.Run();
+        result->times.Add((Seconds() - start) * 1e6);
+        result->runs = run;
+        if (result->status < 0) {
             break;
         }
         progress.Update(run);
     }
-    return result;
 }
 
-struct Timing {
-    double min = 0, median = 0, max = 0;
-};
-
-Timing TimingOf(std::vector<double> microseconds) {
-    Timing timing;
-    if (microseconds.empty()) {
-        return timing;
-    }
-    std::sort(microseconds.begin(), microseconds.end());
-    const size_t n = microseconds.size();
-    timing.min = microseconds.front();
-    timing.max = microseconds.back();
-    timing.median = n % 2 ? microseconds[n / 2] : (microseconds[n / 2 - 1] + microseconds[n / 2]) / 2;
-    return timing;
+// "1 record", "9 records".
+std::string Counted(uint64_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
 void PrintJson(const Json& json) {
     std::printf("%s\n", json.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
 }
 
+// A failure as JSON: `fields` (the file, a status, ...) and last the error
+// object, whose message is the sentence printed on standard error.
+Json ErrorJson(Json fields, const char* kind, const std::string& message, const Json& problems = nullptr) {
+    Json error = {{"kind", kind}, {"message", message}};
+    if (!problems.is_null()) {
+        error["problems"] = problems;
+    }
+    fields["error"] = error;
+    return fields;
+}
+
+// Prints the failure on standard error, and as JSON when asked; returns
+// `exitCode`.
+Json FileFields(const Options& options) {
+    return {{"file", options.file}};
+}
+
+int ReportError(const Options& options, int exitCode, const char* kind, const std::string& message,
+                Json fields) {
+    std::fprintf(stderr, "macrorun: %s\n", message.c_str());
+    if (options.json) {
+        PrintJson(ErrorJson(std::move(fields), kind, message));
+    }
+    return exitCode;
+}
+
+int ReportError(const Options& options, int exitCode, const char* kind, const std::string& message) {
+    return ReportError(options, exitCode, kind, message, FileFields(options));
+}
+
+int ReportUnreadableFile(const Options& options, const MacroText& text) {
+    return ReportError(options, kExitRefused, "open", options.file + " " + text.errors.front().message);
+}
+
 int ReportParseErrors(const Options& options, const MacroText& text) {
-    Json errors = Json::array();
+    Json problems = Json::array();
     for (const MacroTextError& error : text.errors) {
         std::fputs(FormatMacroTextError(options.file, error).c_str(), stderr);
-        errors.push_back({{"line", error.line}, {"column", error.column}, {"message", error.message}});
+        problems.push_back({{"line", error.line}, {"column", error.column}, {"message", error.message}});
     }
     if (text.errors.size() >= kMacroTextMaxErrors) {
         std::fprintf(stderr, "macrorun: stopped after %zu errors\n", text.errors.size());
     }
-    std::fprintf(stderr, "macrorun: %s does not parse; nothing was run\n", options.file.c_str());
-    if (options.json) {
-        PrintJson({{"file", options.file}, {"error", "parse"}, {"errors", errors}});
-    }
-    return kExitUsage;
-}
-
-int ReportFailure(const Options& options, const std::string& message, int32_t status, const std::string& description) {
+    const std::string message = options.file + " does not parse; nothing was run";
     std::fprintf(stderr, "macrorun: %s\n", message.c_str());
     if (options.json) {
-        Json json = {{"file", options.file}, {"error", message}};
-        if (status != VI_SUCCESS) {
-            json["status"] = status;
-            json["status_name"] = VisaStatusName(status);
-            json["description"] = description;
-        }
-        PrintJson(json);
+        PrintJson(ErrorJson(FileFields(options), "parse", message, problems));
     }
-    return kExitVisaError;
+    return kExitUsage;
 }
 
 std::string WithDescription(int32_t status, const std::string& description) {
     return VisaStatusLabel(status) + (description.empty() ? "" : ": " + description);
 }
 
+// The fields that name a status, in the order every JSON result has them.
+void AddStatusFields(Json& json, int32_t status, const std::string& description) {
+    json["status"] = status;
+    json["statusName"] = VisaStatusName(status);
+    json["statusHex"] = Hex(static_cast<uint32_t>(status), 32);
+    json["description"] = description;
+}
+
+int ReportVisaFailure(const Options& options, const std::string& message, int32_t status,
+                      const std::string& description) {
+    Json fields = FileFields(options);
+    AddStatusFields(fields, status, description);
+    return ReportError(options, kExitRefused, "visa", message + ": " + WithDescription(status, description), fields);
+}
+
+// The library's text for a status, else ours for the statuses that
+// macroext.dll reports itself.
+std::string DescriptionOf(const VisaLibrary& visa, uint32_t object, int32_t status) {
+    const std::string description = visa.loaded() ? visa.Describe(object, status) : "";
+    return description.empty() ? VisaStatusOwnDescription(status) : description;
+}
+
 void PrintText(const Options& options, uint32_t session, size_t records,
                const macroext::MacroList& list, const std::vector<NamedRead>& reads, const RunResult& result,
                const std::string& description) {
     if (options.resource.empty()) {
-        std::printf("%s: %zu records on session 0x%X\n", options.file.c_str(), records, static_cast<unsigned>(session));
+        std::printf("%s: %s on session 0x%X\n", options.file.c_str(), Counted(records, "record", "records").c_str(),
+                    static_cast<unsigned>(session));
     } else {
-        std::printf("%s: %zu records on %s (session 0x%X)\n", options.file.c_str(), records,
-                    options.resource.c_str(), static_cast<unsigned>(session));
+        std::printf("%s: %s on %s (session 0x%X)\n", options.file.c_str(),
+                    Counted(records, "record", "records").c_str(), options.resource.c_str(),
+                    static_cast<unsigned>(session));
     }
     if (result.status >= 0) {
         size_t nameWidth = 0;
@@ -245,22 +278,28 @@ void PrintText(const Options& options, uint32_t session, size_t records,
     }
     std::printf("\n");
     if (options.timed) {
-        const Timing timing = TimingOf(result.microseconds);
-        std::printf("time per run over %u runs: min %.1f us, median %.1f us, max %.1f us\n", result.runs,
-                    timing.min, timing.median, timing.max);
+        std::printf("time per run over %s: min %.1f us, median %.1f us, max %.1f us\n",
+                    Counted(result.runs, "run", "runs").c_str(), result.times.Min(), result.times.Median(),
+                    result.times.Max());
     }
+}
+
+// The sentence for a list that returned an error status.
+std::string StoppedMessage(const Options& options, const RunResult& result) {
+    std::string message = "the list stopped with an error: " + VisaStatusLabel(result.status);
+    if (options.repeat > 1) {
+        message += " (run " + std::to_string(result.runs) + " of " + std::to_string(options.repeat) + ")";
+    }
+    return message;
 }
 
 void PrintResultJson(const Options& options, uint32_t session, size_t records, const macroext::MacroList& list,
                      const std::vector<NamedRead>& reads, const RunResult& result, const std::string& description) {
-    Json json = {{"file", options.file}};
+    Json json = FileFields(options);
     json["resource"] = options.resource.empty() ? Json(nullptr) : Json(options.resource);
     json["session"] = session;
     json["records"] = records;
-    json["status"] = result.status;
-    json["status_name"] = VisaStatusName(result.status);
-    json["status_hex"] = Hex(static_cast<uint32_t>(result.status), 32);
-    json["description"] = description;
+    AddStatusFields(json, result.status, description);
     json["succeeded"] = result.status >= 0;
     if (result.status >= 0) {
         Json values = Json::object();
@@ -273,10 +312,14 @@ void PrintResultJson(const Options& options, uint32_t session, size_t records, c
     }
     json["runs"] = result.runs;
     if (options.timed) {
-        const Timing timing = TimingOf(result.microseconds);
         auto tenths = [](double microseconds) { return std::round(microseconds * 10) / 10; };
-        json["time_per_run_us"] = {
-            {"min", tenths(timing.min)}, {"median", tenths(timing.median)}, {"max", tenths(timing.max)}};
+        json["timePerRunUs"] = {{"min", tenths(result.times.Min())},
+                                {"median", tenths(result.times.Median())},
+                                {"max", tenths(result.times.Max())},
+                                {"medianPrecision", RunTimes::kMedianPrecision}};
+    }
+    if (result.status < 0) {
+        json = ErrorJson(json, "visa", StoppedMessage(options, result));
     }
     PrintJson(json);
 }
@@ -285,12 +328,15 @@ int Run(const Options& options) {
     uint64_t givenSession = 0;
     if (options.resource.empty() &&
         (!ParseMacroNumber(options.session, &givenSession) || givenSession > 0xFFFFFFFF)) {
-        std::fprintf(stderr, "macrorun: --session: '%s' is not a session number (decimal or 0x hex, 32 bits)\n",
-                     options.session.c_str());
-        return kExitUsage;
+        return ReportError(options, kExitUsage, "usage",
+                           "--session: '" + options.session +
+                               "' is not a session number (decimal or 0x hex, 32 bits)");
     }
 
     const MacroText text = ParseMacroFile(options.file);
+    if (text.unreadable) {
+        return ReportUnreadableFile(options, text);
+    }
     if (!text.errors.empty()) {
         return ReportParseErrors(options, text);
     }
@@ -301,25 +347,20 @@ int Run(const Options& options) {
     uint32_t session = static_cast<uint32_t>(givenSession);
     if (!options.resource.empty()) {
         if (!visa.loaded() || !visa.canOpen()) {
-            return ReportFailure(options,
-                                 visa.loaded() ? visa.fileName() + " cannot open resources (no viOpenDefaultRM, "
-                                                                   "viOpen or viClose)"
-                                               : "no VISA library (ztvisa32.dll or visa32.dll) could be loaded",
-                                 VI_SUCCESS, "");
+            return ReportError(options, kExitRefused, "visa",
+                               visa.loaded() ? visa.fileName() + " cannot open resources (no viOpenDefaultRM, "
+                                                                 "viOpen or viClose)"
+                                             : "no VISA library (ztvisa32.dll or visa32.dll) could be loaded");
         }
         int32_t status = visa.OpenDefaultRM(manager.Receive());
         if (status < 0) {
-            const std::string description = visa.Describe(0, status);
-            return ReportFailure(options, "cannot open the VISA resource manager: " +
-                                              WithDescription(status, description),
-                                 status, description);
+            return ReportVisaFailure(options, "cannot open the VISA resource manager", status,
+                                     DescriptionOf(visa, 0, status));
         }
         status = visa.Open(manager.get(), options.resource.c_str(), opened.Receive());
         if (status < 0) {
-            const std::string description = visa.Describe(manager.get(), status);
-            return ReportFailure(options, "cannot open resource '" + options.resource +
-                                              "': " + WithDescription(status, description),
-                                 status, description);
+            return ReportVisaFailure(options, "cannot open resource '" + options.resource + "'", status,
+                                     DescriptionOf(visa, manager.get(), status));
         }
         session = opened.get();
     }
@@ -327,19 +368,37 @@ int Run(const Options& options) {
     macroext::MacroList list(session);
     const std::vector<NamedRead> reads = Build(text.ops, list);
     if (list.status() < 0) {
-        return ReportFailure(options, std::string("cannot build the list: ") +
-                                          macroext::MacroListErrorText(list.error()),
-                             list.status(), "");
+        return ReportError(options, kExitRefused, "memory",
+                           std::string("cannot build the list: ") + macroext::MacroListErrorText(list.error()));
     }
 
-    const RunResult result = RunRepeatedly(list, options.repeat);
-    const std::string description = visa.loaded() ? visa.Describe(session, result.status) : "";
+    RunResult result;
+    RunRepeatedly(list, options.repeat, &result);
+    const std::string description = DescriptionOf(visa, session, result.status);
     if (options.json) {
         PrintResultJson(options, session, text.ops.size(), list, reads, result, description);
     } else {
         PrintText(options, session, text.ops.size(), list, reads, result, description);
     }
-    return result.status < 0 ? kExitVisaError : kExitSuccess;
+    if (result.status < 0) {
+        std::fprintf(stderr, "macrorun: %s\n", StoppedMessage(options, result).c_str());
+        return kExitRefused;
+    }
+    return kExitSuccess;
+}
+
+// Whether the command line asks for JSON, for errors found before it was
+// parsed whole.
+bool AsksForJson(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") {
+            break;
+        }
+        if (std::string(argv[i]) == "--json") {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -348,6 +407,8 @@ int main(int argc, char** argv) {
     Options options;
     CLI::App app{"Runs a register macro written as text against a VISA resource, through macroext.dll.",
                  "macrorun"};
+    app.set_version_flag("--version", "macrorun " MACROEXT_VERSION_TEXT " (Tessaline instrument I/O suite)",
+                         "Print the product version and exit");
     app.add_option("FILE", options.file, "the macro: one record a line (see the README)")->required();
     auto* resource = app.add_option("-r,--resource", options.resource, "VISA resource to open, e.g. VXI0::1::INSTR");
     auto* session = app.add_option("-s,--session", options.session, "a VISA session that is already open");
@@ -356,23 +417,35 @@ int main(int argc, char** argv) {
     app.add_flag("--json", options.json, "print the result as JSON");
     auto* repeat = app.add_option("-n,--repeat", options.repeat, "run the list N times and report the time per run")
                        ->check(CLI::Range(1u, 100000000u));
-    app.footer("Exit codes: 0 the list returned success; 1 a VISA error (the list returned an error status, or the "
-               "resource could not be opened); 2 wrong usage or a file that does not parse.");
+    app.footer("Exit codes: 0 the list returned success; 1 refused: the file cannot be opened, the VISA library or "
+               "the resource cannot be opened, or the list returned an error status; 2 wrong usage, or a file that "
+               "does not parse (nothing was run).");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitSuccess : kExitUsage;  // --help is no error
+        options.json = AsksForJson(argc, argv);
+        ReportError(options, kExitUsage, "usage", e.what());
+        if (!options.json) {
+            std::fprintf(stderr, "Run with --help for more information.\n");
+        }
+        return kExitUsage;
     }
     if (options.resource.empty() && options.session.empty()) {
-        std::fprintf(stderr, "macrorun: give the instrument with --resource NAME or --session N\n%s",
-                     app.help().c_str());
-        return kExitUsage;
+        const int exitCode =
+            ReportError(options, kExitUsage, "usage", "give the instrument with --resource NAME or --session N");
+        if (!options.json) {
+            std::fputs(app.help().c_str(), stderr);
+        }
+        return exitCode;
     }
     options.timed = repeat->count() > 0;
     try {
         return Run(options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "macrorun: %s\n", e.what());
-        return kExitVisaError;
+        return ReportError(options, kExitRefused, "failure", e.what());
     }
 }

@@ -8,5 +8,10 @@
 // "unknown error" / "unknown warning" for a value without one.
 const char* VisaStatusName(int32_t status);
 
+// Our own description of a status that macroext.dll itself reports
+// (VI_ERROR_LIBRARY_NFOUND, VI_ERROR_ALLOC), for when no VISA library can
+// describe it; empty for every other status.
+const char* VisaStatusOwnDescription(int32_t status);
+
 // "VI_ERROR_TMO (0xBFFF0015)".
 std::string VisaStatusLabel(int32_t status);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs one of the product's tools under Wine, as a user on this machine
+# would: scripts/suitecfg.sh and scripts/macrorun.sh call it.
+#
+#   run-tool.sh TOOL [ARGS...]
+#
+# MACROEXT_EXTRA_TARGETS names more build targets the tool needs;
+# MACROEXT_DLL_FOLDER, a folder of the build tree that Windows' DLL search
+# looks in (on the program's PATH), for the simulated VISA library.
+#
+# Builds what is missing first, quietly (the build's output is shown, on
+# standard error, only when it fails), then runs build/wine/bin/TOOL.exe in
+# the project's Wine prefix from the caller's folder, so that paths relative
+# to it work. Standard input, output and error stay apart; the tool's exit
+# status is returned. MACROEXT_NO_BUILD=1 skips the build (the README test
+# sets it: the suite is built before it runs).
+set -euo pipefail
+caller=$(pwd)
+tool=$1
+shift
+. "$(dirname "$0")/setup.sh"   # changes to the project's root
+
+if [ "${MACROEXT_NO_BUILD:-}" != 1 ]; then
+    macroext_install >&2
+    log=$(mktemp)
+    if ! { [ -f build/wine/build.ninja ] || cmake --preset wine; } >"$log" 2>&1 ||
+       ! cmake --build --preset wine --target "$tool" ${MACROEXT_EXTRA_TARGETS:-} >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "$tool: the build failed (see above)" >&2
+        exit 125
+    fi
+    rm -f "$log"
+fi
+
+# Standard input reaches the program through a copy (Wine services must not
+# hold the caller's pipe); a terminal is handed over as it is.
+input=""
+if [ ! -t 0 ]; then
+    input=$(mktemp)
+    cat >"$input"
+    export MACROEXT_WINE_STDIN="$input"
+else
+    export MACROEXT_WINE_STDIN=/dev/stdin
+fi
+trap '[ -z "$input" ] || rm -f "$input"' EXIT
+
+if [ -n "${MACROEXT_DLL_FOLDER:-}" ]; then
+    [ -d "$MACROEXT_DLL_FOLDER" ] || { echo "$tool: no folder $MACROEXT_DLL_FOLDER" >&2; exit 125; }
+    folder=$(cd "$MACROEXT_DLL_FOLDER" && pwd)
+    export WINEPATH="Z:${folder//\//\\}${WINEPATH:+;$WINEPATH}"
+fi
+export MACROEXT_WINEPREFIX="$MACROEXT_ROOT/build/wine/wineprefix"
+program="$MACROEXT_ROOT/build/wine/bin/$tool.exe"
+cd "$caller"
+status=0
+"$MACROEXT_ROOT/tests/harness/wine-run.sh" "$program" "$@" || status=$?
+exit $status
