@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "config/suite_tables.h"
+#include "tools/suitecfg/alias_tables.h"
+#include "tools/suitecfg/change_plan.h"
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
@@ -20,34 +22,18 @@ namespace {
 // characters.
 const size_t kMaxAliasNameChars = 255;
 const size_t kMaxAliasTextChars = 1023;
-// Room for any entry the tool reads back; a longer one is reported as such.
-const int kNameCapacity = 16384;
-const int kTextCapacity = 65536;
-// A registry key holds far fewer values than this; the bound keeps a table
-// that changes while it is read from being read forever.
-const int kMaxEntries = 1000000;
 
 const char kAliasRule[] =
     "an alias name starts with an ASCII letter, holds only ASCII letters, digits, '_', '-' and '.', and ends with "
     "a letter or digit";
 
-struct AliasTable {
-    const char* name;
-    int bit;  // SetDeviceAlias's result bit
-    int (*lookup)(const char* alias, char* text, unsigned int size);
-    int (*enumerate)(int index, char* name, int* nameLength, char* text, int* textLength);
-};
-
-const AliasTable kDevices = {"Devices", 1, GetDeviceAlias, EnumDeviceAlias};
-const AliasTable kVisa = {"VISADevices", 2, GetVisaDeviceAlias, EnumVisaDeviceAlias};
-
 std::vector<const AliasTable*> Selected(const AliasTables& tables) {
     std::vector<const AliasTable*> selected;
     if (tables.devices) {
-        selected.push_back(&kDevices);
+        selected.push_back(&kDeviceAliases);
     }
     if (tables.visa) {
-        selected.push_back(&kVisa);
+        selected.push_back(&kVisaAliases);
     }
     return selected;
 }
@@ -60,28 +46,26 @@ std::string TableNames(const std::vector<const AliasTable*>& tables) {
     return names;
 }
 
-// The stored text of the alias, false when the table has no entry the suite
-// can read.
-bool Lookup(const AliasTable& table, const std::string& alias, std::string* text) {
-    std::vector<char> buffer(kTextCapacity);
-    if (table.lookup(alias.c_str(), buffer.data(), static_cast<unsigned int>(buffer.size())) <= 0) {
-        return false;
-    }
-    *text = buffer.data();
-    return true;
+// The rule holds for names the tool stores. Entries written by other
+// programs may break it; they are looked up and deleted by the name that
+// `aliases` lists.
+bool FollowsRule(const std::string& alias) {
+    return alias.size() <= kMaxAliasNameChars && alias.find('\0') == std::string::npos &&
+           IsValidAliasName(alias.c_str()) != 0;
 }
 
-bool CheckName(const std::string& command, const std::string& alias) {
+std::string RuleProblem(const std::string& command, const std::string& alias) {
     if (alias.size() > kMaxAliasNameChars) {
-        Complain(command + ": alias name " + Quoted(alias) + " is too long: at most " +
-                 std::to_string(kMaxAliasNameChars) + " characters");
-        return false;
+        return command + ": alias name " + Quoted(alias) + " is too long: at most " +
+               std::to_string(kMaxAliasNameChars) + " characters";
     }
-    if (alias.find('\0') != std::string::npos || IsValidAliasName(alias.c_str()) == 0) {
-        Complain(command + ": " + Quoted(alias) + " is not a valid alias name: " + kAliasRule);
-        return false;
-    }
-    return true;
+    return command + ": " + Quoted(alias) + " is not a valid alias name: " + kAliasRule;
+}
+
+// The name as the tables hold it (ANSI code page); false when no entry could
+// have it.
+bool StoredName(const std::string& alias, std::string* ansi) {
+    return !alias.empty() && Utf8ToAnsi(alias, ansi) && ansi->find('\0') == std::string::npos;
 }
 
 std::string NoRightsNote() {
@@ -90,12 +74,24 @@ std::string NoRightsNote() {
                : "";
 }
 
-int LookUpAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
+// The tables among `tables` that hold an entry for the name.
+std::vector<const AliasTable*> Holding(const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
+    std::vector<const AliasTable*> holding;
+    std::string text;
+    for (const AliasTable* table : tables) {
+        if (LookUpAlias(*table, ansiName, &text)) {
+            holding.push_back(table);
+        }
+    }
+    return holding;
+}
+
+int LookUp(const Request& request, const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
     TextTable found;
     bool any = false;
     for (const AliasTable* table : tables) {
         std::string text;
-        const bool has = Lookup(*table, request.name, &text);
+        const bool has = LookUpAlias(*table, ansiName, &text);
         any = any || has;
         found.AddRow({table->name, has ? DisplayText(text) : "(no entry)"});
         if (tables.size() == 1 && has) {
@@ -113,36 +109,35 @@ int LookUpAlias(const Request& request, const std::vector<const AliasTable*>& ta
     return kExitDone;
 }
 
-// Writes `text` (empty: deletes) into each of `tables`; reports each.
-int Change(const std::string& alias, const std::vector<const AliasTable*>& tables, const std::string& text) {
-    const std::string change = text.empty() ? "deleting alias " + alias : "setting alias " + alias;
-    const WriteProblem access = CallerWriteAccess();
-    if (access == WriteProblem::kNoWriteRights) {
-        Complain("alias: " + WriteProblemMessage(access, change));
+// Writes `text` (empty: deletes) into each of `tables`, all of them or none.
+int Change(const std::string& ansiName, const std::vector<const AliasTable*>& tables, const std::string& text) {
+    std::vector<PlannedWrite> plan;
+    for (const AliasTable* table : tables) {
+        plan.push_back(PlanAliasWrite(*table, ansiName, text));
+    }
+    const std::string change = (text.empty() ? "deleting alias " : "setting alias ") + DisplayText(ansiName);
+    const std::string problem = PreflightProblem(plan, change);
+    if (!problem.empty()) {
+        Complain("alias: " + problem + (plan.size() > 1 ? "; no table was changed" : ""));
         return kExitRefused;
     }
-    const char* device = nullptr;
-    const char* visa = nullptr;
-    int wanted = 0;
-    for (const AliasTable* table : tables) {
-        (table == &kDevices ? device : visa) = text.c_str();
-        wanted |= table->bit;
-    }
-    const int written = SetDeviceAlias(alias.c_str(), device, visa);
-    for (const AliasTable* table : tables) {
-        if ((written & table->bit) != 0) {
-            WriteLine(Stream::kOut, std::string(table->name) + ": " + alias +
-                                        (text.empty() ? " deleted" : " = " + DisplayText(text)));
-        }
-    }
-    if (written != wanted) {
-        Complain("alias: " + WriteProblemMessage(DiagnoseFailedWrite(false, 0, false), change));
+    const PlanOutcome outcome = CarryOut(plan);
+    if (!outcome.done) {
+        Complain("alias: " + outcome.problem);
         return kExitRefused;
+    }
+    for (const AliasTable* table : tables) {
+        WriteLine(Stream::kOut, std::string(table->name) + ": " + DisplayText(ansiName) +
+                                    (text.empty() ? " deleted" : " = " + DisplayText(text)));
     }
     return kExitDone;
 }
 
 int SetAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
+    if (!FollowsRule(request.name)) {
+        Complain(RuleProblem("alias", request.name));
+        return kExitRefused;
+    }
     if (request.text.empty()) {
         Complain("alias: an empty text would delete the alias; use 'suitecfg alias --delete " + request.name + "'");
         return kExitRefused;
@@ -161,56 +156,47 @@ int SetAlias(const Request& request, const std::vector<const AliasTable*>& table
     return Change(request.name, tables, text);
 }
 
-int DeleteAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
+int DeleteAlias(const Request& request, const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
     // Deleting an entry that is not there is a failure of the store: only the
     // tables that hold the alias are asked.
-    std::vector<const AliasTable*> holding;
-    for (const AliasTable* table : tables) {
-        std::string text;
-        if (Lookup(*table, request.name, &text)) {
-            holding.push_back(table);
-        }
-    }
+    const std::vector<const AliasTable*> holding = Holding(ansiName, tables);
     if (holding.empty()) {
         Complain("alias: no entry for " + Quoted(request.name) + " in " + TableNames(tables) + " to delete" +
                  NoRightsNote());
         return kExitRefused;
     }
-    return Change(request.name, holding, std::string());
+    return Change(ansiName, holding, std::string());
 }
 
 }  // namespace
 
 int RunAlias(const Request& request) {
-    if (!CheckName("alias", request.name)) {
-        return kExitRefused;
-    }
     const std::vector<const AliasTable*> tables = Selected(request.tables);
-    if (request.deleteAlias) {
-        return DeleteAlias(request, tables);
-    }
-    if (request.hasText) {
+    if (request.hasText && !request.deleteAlias) {
         return SetAlias(request, tables);
     }
-    return LookUpAlias(request, tables);
+    // A name that breaks the rule is still looked up and deleted when some
+    // table holds it.
+    std::string ansiName;
+    if (!StoredName(request.name, &ansiName) ||
+        (!FollowsRule(request.name) && Holding(ansiName, tables).empty())) {
+        Complain(RuleProblem("alias", request.name));
+        return kExitRefused;
+    }
+    if (request.deleteAlias) {
+        return DeleteAlias(request, ansiName, tables);
+    }
+    return LookUp(request, ansiName, tables);
 }
 
 int RunAliases(const Request& request) {
     TextTable listing;
     listing.AddRow({"TABLE", "ALIAS", "TEXT"});
     size_t entries = 0;
-    std::vector<char> name(kNameCapacity);
-    std::vector<char> text(kTextCapacity);
     for (const AliasTable* table : Selected(request.tables)) {
-        for (int index = 0; index < kMaxEntries; ++index) {
-            int nameLength = kNameCapacity;
-            int textLength = kTextCapacity;
-            const int found = table->enumerate(index, name.data(), &nameLength, text.data(), &textLength);
-            if (found == 0 && nameLength == 0) {
-                break;  // past the last entry, or the table cannot be read
-            }
-            listing.AddRow({table->name, DisplayText(name.data()),
-                            found != 0 ? DisplayText(text.data()) : "(text cannot be read: too long)"});
+        for (const AliasEntry& entry : ReadAliasTable(*table)) {
+            listing.AddRow({table->name, DisplayText(entry.name),
+                            entry.readable ? DisplayText(entry.text) : "(text cannot be read: too long)"});
             ++entries;
         }
     }

@@ -1,0 +1,40 @@
+#pragma once
+// The two alias tables of the suite configuration key, "Devices" and
+// "VISADevices", as the alias commands and the export and import see them:
+// read through the support layer's lookups and enumerations, written as
+// steps of a change plan. Names and texts are in the ANSI code page.
+
+#include <string>
+#include <vector>
+
+#include "tools/suitecfg/change_plan.h"
+
+struct AliasTable {
+    const char* name;  // the subkey, as the tool shows it
+    int bit;           // SetDeviceAlias's result bit
+    int (*lookup)(const char* alias, char* text, unsigned int size);
+    int (*enumerate)(int index, char* name, int* nameLength, char* text, int* textLength);
+};
+
+extern const AliasTable kDeviceAliases;
+extern const AliasTable kVisaAliases;
+
+// Both tables, devices first.
+const std::vector<const AliasTable*>& BothAliasTables();
+
+struct AliasEntry {
+    std::string name;
+    std::string text;
+    bool readable = true;  // false: the text is too long to read
+};
+
+// Every entry of the table, in the registry's order; empty when the table
+// cannot be read.
+std::vector<AliasEntry> ReadAliasTable(const AliasTable& table);
+
+// The stored text of the alias; false when the table has no entry the suite
+// can read.
+bool LookUpAlias(const AliasTable& table, const std::string& alias, std::string* text);
+
+// Stores `text` as the alias's entry of the table; the empty text deletes it.
+PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, const std::string& text);
