@@ -115,12 +115,13 @@ int GetSuiteKeyAccess(const char* subkeyName) {
     }
     RegistryKey key;
     const LONG status = OpenKey64(HKEY_LOCAL_MACHINE, path, 0, READ_CONTROL, key.Receive());
-    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) {
-        return SUITE_KEY_ABSENT;
-    }
-    if (status != ERROR_SUCCESS) {
+    if (status == ERROR_ACCESS_DENIED) {
         // It exists, but this caller may not even read its security.
         return SUITE_KEY_READ_ONLY;
+    }
+    if (status != ERROR_SUCCESS) {
+        // Not found, or a path the registry cannot open at all.
+        return SUITE_KEY_ABSENT;
     }
     return AccessOfOpenKey(key.get());
 }

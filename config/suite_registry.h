@@ -80,9 +80,10 @@ const wchar_t* GetSuiteConfigKeyPathW(void);
 // Whether the suite configuration key (null `subkeyName`) or one of its
 // subkeys (a path relative to it) exists and may be written by this caller,
 // in the 64-bit view:
-//   SUITE_KEY_ABSENT     the key does not exist (also for an empty subkey
-//                        name, and for a path too long for 1024 characters,
-//                        which names no key)
+//   SUITE_KEY_ABSENT     the key does not exist or cannot be opened for any
+//                        reason but a refused access (also for an empty
+//                        subkey name, and for a path too long for 1024
+//                        characters, which names no key)
 //   SUITE_KEY_READ_ONLY  it exists, and this caller may not open it for the
 //                        full access that the suite's writers ask for
 //   SUITE_KEY_WRITABLE   it exists, and the suite's writers may write it
