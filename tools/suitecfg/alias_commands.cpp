@@ -77,9 +77,8 @@ std::string NoRightsNote() {
 // The tables among `tables` that hold an entry for the name.
 std::vector<const AliasTable*> Holding(const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
     std::vector<const AliasTable*> holding;
-    std::string text;
     for (const AliasTable* table : tables) {
-        if (LookUpAlias(*table, ansiName, &text)) {
+        if (HoldsEntry(*table, ansiName)) {
             holding.push_back(table);
         }
     }

@@ -1,5 +1,6 @@
 #include "tools/suitecfg/alias_tables.h"
 
+#include "config/suite_settings.h"
 #include "config/suite_tables.h"
 #include "tools/suitecfg/safe_text.h"
 
@@ -49,6 +50,11 @@ bool LookUpAlias(const AliasTable& table, const std::string& alias, std::string*
     }
     *text = buffer.data();
     return true;
+}
+
+bool HoldsEntry(const AliasTable& table, const std::string& alias) {
+    DWORD size = 0;
+    return ReadSuiteSubkeyValue(table.name, alias.c_str(), nullptr, nullptr, &size) == ERROR_SUCCESS;
 }
 
 PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, const std::string& text) {

@@ -36,5 +36,10 @@ std::vector<AliasEntry> ReadAliasTable(const AliasTable& table);
 // can read.
 bool LookUpAlias(const AliasTable& table, const std::string& alias, std::string* text);
 
+// Whether the table holds a value of the name, of whatever type, asked with
+// query rights only: an entry the suite cannot read without write rights
+// still counts, so that a deletion is not done in one table only.
+bool HoldsEntry(const AliasTable& table, const std::string& alias);
+
 // Stores `text` as the alias's entry of the table; the empty text deletes it.
 PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, const std::string& text);
