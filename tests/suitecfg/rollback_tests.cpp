@@ -90,8 +90,9 @@ TEST_P(SuitecfgRollback, PutsBackWhatTheImportHadChanged) {
     Request request;
     request.command = Command::kImport;
     request.file = ScratchFile("import.json",
-                               "{\"settings\": {\"Gpib32Status\": 5, \"RmDialogHidden\": 2, \"TessalineVisaPresent\": 0, "
-                               "\"Logging\": \"ODS\"}, \"aliases\": {\"VISADevices\": {\"dmm\": \"GPIB0::22::INSTR\"}, "
+                               "{\"settings\": {\"Gpib32Status\": 5, \"RmDialogHidden\": 2, "
+                               "\"TessalineVisaPresent\": 0, \"Logging\": \"ODS\"}, \"aliases\": "
+                               "{\"VISADevices\": {\"dmm\": \"GPIB0::22::INSTR\"}, "
                                "\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}");
 
     failingValue = GetParam().value;
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     Writes, SuitecfgRollback,
     testing::Values(
         FailingWrite{"FirstWrite", "Gpib32Status", "Gpib32Status failed; nothing was changed"},
-        FailingWrite{"SettingOfVisaInfo", "Logging", "Logging failed (registry status 1018); the 3 changes made before were put back"},
+        FailingWrite{"SettingOfVisaInfo", "Logging",
+                     "Logging failed (registry status 1018); the 3 changes made before were put back"},
         // Deleting the entry that is not in the file is the last step.
         FailingWrite{"LastWrite", "old",
                      "alias old in Devices failed; the 6 changes made before were put back"}),
