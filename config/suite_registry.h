@@ -89,7 +89,8 @@ const wchar_t* GetSuiteConfigKeyPathW(void);
 //   SUITE_KEY_WRITABLE   it exists, and the suite's writers may write it
 // The key is opened for READ_CONTROL only and its security descriptor is
 // checked against the caller's token (the thread's when it impersonates):
-// nothing is opened for writing and nothing is created. A caller about to
+// nothing is opened for writing and nothing is created, and no heap memory is
+// taken unless the descriptor exceeds 4 KiB. A caller about to
 // write into a missing subkey asks about its parent, where the writers
 // create it.
 #define SUITE_KEY_ABSENT 0
