@@ -141,6 +141,14 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameValues) {
     SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
     EXPECT_NE(again.out.find(": 0 changed, 8 unchanged\n"), std::string::npos) << again.out;
+
+    // The same value in another type is stored again in the setting's form.
+    StoreDword(kConfigKey, "Gpib32Status", 4);
+    SuitecfgRun retyped = Suitecfg({"import", file});
+    EXPECT_EQ(retyped.exitCode, 0u) << Describe(retyped);
+    EXPECT_NE(retyped.out.find("changed Gpib32Status: 4 (stored as REG_DWORD) -> 4\n"), std::string::npos)
+        << retyped.out;
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "4");
 }
 
 // Files written by the first export format still import.

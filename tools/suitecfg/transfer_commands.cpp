@@ -306,15 +306,18 @@ void PlanSettings(const ImportFile& file, ImportPlan* plan) {
         const NamedSetting& setting = *entry.setting;
         const SettingState before = ReadSettingState(setting, true);
         const Json wanted = SettingValueJson(setting.form, ValueOf(entry.number));
+        // A value stored with another type is written again in its form.
+        const std::string storedType = StoredTypeMismatch(setting);
         if (before.source == SettingSource::kStored && SettingValueJson(setting.form, before.value) == wanted &&
-            StoredTypeMismatch(setting).empty()) {
+            storedType.empty()) {
             plan->lines.push_back(std::string("unchanged ") + setting.name + ": " + DescribeState(setting, before));
             ++plan->unchanged;
             continue;
         }
         plan->writes.push_back(PlanSettingWrite(setting, entry.number));
         plan->lines.push_back(std::string("changed ") + setting.name + ": " + DescribeState(setting, before) +
-                              " -> " + FormatSettingValue(setting.form, ValueOf(entry.number)));
+                              (storedType.empty() ? "" : " (stored as " + storedType + ")") + " -> " +
+                              FormatSettingValue(setting.form, ValueOf(entry.number)));
         ++plan->changed;
     }
 }
