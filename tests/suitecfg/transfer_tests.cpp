@@ -151,6 +151,17 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameValues) {
     EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "4");
 }
 
+// An entry the suite cannot read whole does not travel silently.
+TEST_F(SuitecfgTransfer, ExportNamesTheAliasEntriesItCannotCarry) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    StoreText(kDevicesKey, "huge", std::string(70000, 'h'));
+    SuitecfgRun run = Suitecfg({"export"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["aliases"]["Devices"], (nlohmann::json{{"dmm", "GPIB0::22::INSTR"}}));
+    EXPECT_EQ(run.err, "suitecfg: export: note: Devices huge is not exported: its text is too long to read\n");
+}
+
 // Files written by the first export format still import.
 TEST_F(SuitecfgTransfer, FormatOneFileStillImports) {
     InstallSuite();
