@@ -39,8 +39,9 @@ int WriteAt(KeyOpener<char> open, const char* valueName, DWORD type, const void*
     return StoreOrDelete(key.get(), valueName, type, data, size) ? 1 : 0;
 }
 
+// An empty subkey name would write into the configuration key itself.
 int WriteInSubkey(const char* subkeyName, const char* valueName, DWORD type, const void* data, DWORD size) {
-    if (subkeyName == nullptr || valueName == nullptr) {
+    if (subkeyName == nullptr || subkeyName[0] == 0 || valueName == nullptr) {
         return 0;
     }
     RegistryKey suiteKey;

@@ -77,6 +77,27 @@ const char* GetSuiteKeyName(void);
 const char* GetSuiteConfigKeyPath(void);
 const wchar_t* GetSuiteConfigKeyPathW(void);
 
+// Whether the suite configuration key (null `subkeyName`) or one of its
+// subkeys (a path relative to it) exists and may be written by this caller,
+// in the 64-bit view:
+//   SUITE_KEY_ABSENT     the key does not exist or cannot be opened for any
+//                        reason but a refused access (also for an empty
+//                        subkey name, and for a path too long for 1024
+//                        characters, which names no key)
+//   SUITE_KEY_READ_ONLY  it exists, and this caller may not open it for the
+//                        full access that the suite's writers ask for
+//   SUITE_KEY_WRITABLE   it exists, and the suite's writers may write it
+// The key is opened for READ_CONTROL only and its security descriptor is
+// checked against the caller's token (the thread's when it impersonates):
+// nothing is opened for writing and nothing is created, and no heap memory is
+// taken unless the descriptor exceeds 4 KiB. A caller about to
+// write into a missing subkey asks about its parent, where the writers
+// create it.
+#define SUITE_KEY_ABSENT 0
+#define SUITE_KEY_READ_ONLY 1
+#define SUITE_KEY_WRITABLE 2
+int GetSuiteKeyAccess(const char* subkeyName);
+
 // "SOFTWARE\Valcorien\BEXL\CurrentVersion" when that key exists and the
 // suite does not already run under the legacy identity, else null.
 const char* GetLegacyConfigKeyPath(void);

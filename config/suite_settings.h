@@ -112,10 +112,27 @@ int WriteSuiteBool(const char* valueName, int flag);
 // null `data` deletes the value.
 int WriteSuiteValue(const char* valueName, DWORD type, const void* data, DWORD size);
 // As WriteSuiteString, in the subkey `subkeyName` of the suite configuration
-// key, which is created (with any missing keys on its path) when missing.
+// key, which is created (with any missing keys on its path) when missing. An
+// empty or null subkey name stores nothing (0, no registry call).
 int WriteSuiteSubkeyString(const char* subkeyName, const char* valueName, const char* text);
-// As WriteSuiteValue, in a subkey created when missing.
+// As WriteSuiteValue, in a subkey created when missing; an empty or null
+// subkey name stores nothing.
 int WriteSuiteSubkeyValue(const char* subkeyName, const char* valueName, DWORD type, const void* data, DWORD size);
+
+// Raw readers: a value as stored, its registry type and its bytes, so that a
+// caller can tell the type a value really has and put a value back exactly
+// as it was with WriteSuiteValue / WriteSuiteSubkeyValue. The key is opened
+// for querying only, so every user reads the stored value. On entry *size is
+// the capacity of `data` in bytes (`data` may be null to ask for the size);
+// on success it is the value's byte count and *type (a null `type` is
+// allowed) its registry type. Texts come in the ANSI code page, as the narrow
+// registry calls give them. Returns the registry status: 0 when read,
+// ERROR_FILE_NOT_FOUND when the key or the value does not exist,
+// ERROR_MORE_DATA with the needed size in *size when the data does not fit,
+// ERROR_INVALID_PARAMETER for a null name or size (and for an empty or null
+// subkey name), without a registry call.
+LONG ReadSuiteValue(const char* valueName, DWORD* type, void* data, DWORD* size);
+LONG ReadSuiteSubkeyValue(const char* subkeyName, const char* valueName, DWORD* type, void* data, DWORD* size);
 
 // ---------------------------------------------------------------------------
 // Named suite settings

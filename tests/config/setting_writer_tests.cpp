@@ -129,6 +129,17 @@ TEST_F(SettingsTest, WritersWithoutAValueNameStoreNothing) {
     EXPECT_EQ(testreg::ValueCount(RegistryView::k64, kSuiteKey), 0);
 }
 
+// An empty subkey name would name the configuration key itself.
+TEST_F(SettingsTest, SubkeyWritersRefuseAnEmptySubkeyName) {
+    RegistryCallRecorder recorder;
+    ASSERT_TRUE(recorder.installed());
+    EXPECT_EQ(WriteSuiteSubkeyString("", "V", "x"), 0);
+    EXPECT_EQ(WriteSuiteSubkeyString("", "V", nullptr), 0);
+    EXPECT_EQ(WriteSuiteSubkeyValue("", "V", REG_BINARY, kBytes, 1), 0);
+    EXPECT_TRUE(recorder.calls().empty());
+    EXPECT_EQ(testreg::ValueCount(RegistryView::k64, kSuiteKey), 0);
+}
+
 // --- The opens and the write each writer makes ------------------------------------
 
 struct WriterCallCase {

@@ -33,7 +33,10 @@ std::vector<std::string> RowOf(const std::string& table, const std::string& name
     return {};
 }
 
-class SuitecfgSettings : public SuitecfgTest {};
+class SuitecfgSettings : public SuitecfgTest {
+protected:
+    static std::string ShowJsonText() { return Suitecfg({"show", "--json"}).out; }
+};
 
 TEST_F(SuitecfgSettings, ShowTableHasEverySettingWithValueAndSourceAligned) {
     InstallSuite();
@@ -69,7 +72,8 @@ TEST_F(SuitecfgSettings, ShowTableHasEverySettingWithValueAndSourceAligned) {
     const Expected rows[] = {
         {"Gpib32Status", "3", "stored", "yes", "."},
         {"Gpib32StatusSysWow64", "99", "default", "yes", "."},
-        {"Zantrel488Enabled", "true", "stored", "yes", "."},
+        // Stored as a REG_DWORD, not as the text its setter writes.
+        {"Zantrel488Enabled", "true (stored as REG_DWORD)", "stored", "yes", "."},
         {"Zantrel488Warning", "false", "default", "none", "."},
         {"UseLegacyPxiInstrFormat", "1", "default", "yes", "."},
         {"IOControlHidden", "0", "default", "yes", "."},
@@ -323,12 +327,45 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds"}));
 
 TEST_F(SuitecfgSettings, SetOnAMachineWithoutTheSuiteSaysSoAndCreatesNothing) {
-    for (const char* name : {"Gpib32Status", "RmDialogHidden"}) {
-        SuitecfgRun run = Suitecfg({"set", name, "1"});
+    // Settings of VISAInfo too: the suite is missing, not only its subkey.
+    for (const char* name : {"Gpib32Status", "RmDialogHidden", "Logging", "DefaultLockWait"}) {
+        SuitecfgRun run = Suitecfg({"set", name, std::string(name) == "Logging" ? "ODS" : "1"});
         EXPECT_EQ(run.exitCode, 1u) << Describe(run);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("the suite is not installed on this machine"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("VISAInfo"), std::string::npos) << run.err;
         EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kConfigKey));
+    }
+}
+
+// The key's own DACL refuses the write while the identity key is writable:
+// the reason is the missing rights on that very key, for the settings of
+// the configuration key and of VISAInfo alike.
+struct ReadOnlyKeyCase {
+    const char* setting;
+    const char* readOnlyKey;
+    const char* keyShown;
+};
+
+TEST_F(SuitecfgSettings, SetIntoAReadOnlyKeyNamesTheRightsOfThatKey) {
+    const ReadOnlyKeyCase cases[] = {
+        {"Gpib32Status", kConfigKey, "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion)"},
+        {"RmDialogHidden", kConfigKey, "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion)"},
+        {"Logging", kVisaInfoKey, "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\VISAInfo)"},
+        {"DefaultLockWait", kVisaInfoKey, "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\VISAInfo)"},
+    };
+    for (const ReadOnlyKeyCase& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+        InstallSuite();
+        {
+            ReadOnlyKey readOnly(RegistryView::k64, c.readOnlyKey);
+            ASSERT_TRUE(readOnly.applied());
+            ExpectRefusal({"set", c.setting, std::string(c.setting) == "Logging" ? "ODS" : "1"},
+                          std::string("set: ") + c.setting +
+                                                      " needs write rights on the machine's configuration (" +
+                                                      c.keyShown + ": run suitecfg elevated");
+        }
     }
 }
 
@@ -348,14 +385,16 @@ TEST_F(SuitecfgSettings, CallerWithoutWriteRightsIsToldToRunElevated) {
     StoreDword(kVisaInfoKey, "DefaultLockWait", 100);
     TakeWriteRights();
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
-    for (const char* name : {"Gpib32Status", "RmDialogHidden", "DefaultLockWait"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"Gpib32Status", ""}, {"RmDialogHidden", ""}, {"DefaultLockWait", "\\VISAInfo"}};
+    for (const auto& [name, subkey] : refused) {
         SuitecfgRun run = Suitecfg({"set", name, "5"});
         EXPECT_EQ(run.exitCode, 1u) << Describe(run);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string("suitecfg: set: ") + name +
                                " needs write rights on the machine's configuration "
-                               "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion): run suitecfg elevated, as an "
-                               "administrator\n");
+                               "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion" + subkey +
+                               "): run suitecfg elevated, as an administrator\n");
     }
     EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
 
@@ -391,6 +430,7 @@ TEST_F(SuitecfgSettings, ValuesOfUnexpectedTypesAreShownSafely) {
     StoreText(kConfigKey, "AutoStartIOServer", "\x07");
     StoreText(kConfigKey, "TessalineVisaPresent", "1");
     StoreRaw(kVisaInfoKey, "Logging", REG_MULTI_SZ, testreg::WideBytes(std::wstring(L"ODS\0X\0", 6)));
+    StoreText(kVisaInfoKey, "DefaultLockWait", "7");
     StoreText(kConfigKey, "BaseDir", "C:\\a\nb\x1b[2J");
 
     nlohmann::json show = ShowJson();
@@ -404,11 +444,35 @@ TEST_F(SuitecfgSettings, ValuesOfUnexpectedTypesAreShownSafely) {
     EXPECT_EQ(settings["AutoStartIOServer"]["value"], "\x07");
     EXPECT_EQ(settings["TessalineVisaPresent"]["value"], 49);
     EXPECT_EQ(settings["Logging"]["value"], "ODS");
+    // The text "7" read as a 32-bit number.
+    EXPECT_EQ(settings["DefaultLockWait"]["value"], 55);
     EXPECT_EQ(show["paths"]["suiteBaseDir"], "C:\\a\nb\x1b[2J");
+
+    // Each value stored with a type other than its form's says so, as the
+    // last key of its setting; the others have no such key.
+    const std::pair<const char*, const char*> storedTypes[] = {
+        {"Gpib32Status", "REG_EXPAND_SZ"}, {"Gpib32StatusSysWow64", "REG_QWORD"},
+        {"IOControlHidden", "REG_BINARY"},  {"InstallLevel", "REG_BINARY"},
+        {"TessalineVisaPresent", "REG_SZ"}, {"Logging", "REG_MULTI_SZ"},
+        {"DefaultLockWait", "REG_SZ"},
+    };
+    for (const auto& [name, type] : storedTypes) {
+        EXPECT_EQ(settings[name]["storedType"], type) << name;
+    }
+    EXPECT_FALSE(settings["AutoStartIOServer"].contains("storedType"));
+    EXPECT_FALSE(settings["RmDialogHidden"].contains("storedType"));
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(ShowJsonText());
+    for (const auto& item : ordered["settings"]["DefaultLockWait"].items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"value", "source", "settable", "key", "storedType"}));
 
     SuitecfgRun table = Suitecfg({"show"});
     ASSERT_EQ(table.exitCode, 0u) << Describe(table);
     EXPECT_EQ(RowOf(table.out, "AutoStartIOServer")[1], "\\x07");
+    EXPECT_EQ(RowOf(table.out, "DefaultLockWait")[1], "55 (stored as REG_SZ)");
+    EXPECT_EQ(RowOf(table.out, "Logging")[1], "ODS (stored as REG_MULTI_SZ)");
     EXPECT_EQ(RowOf(table.out, "Suite base directory")[1], "C:\\a\\nb\\x1b[2J");
     EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
 }

@@ -147,8 +147,82 @@ TEST_F(SuitecfgTables, AliasChangeWithoutWriteRightsIsRefusedWithTheReason) {
         << set.err;
     SuitecfgRun remove = Suitecfg({"alias", "--delete", "dmm"});
     EXPECT_EQ(remove.exitCode, 1u) << Describe(remove);
-    EXPECT_NE(remove.err.find("without write rights the suite sees no alias"), std::string::npos) << remove.err;
+    // The entry is there, even though such a caller's suite cannot read it.
+    EXPECT_NE(remove.err.find("alias: deleting alias dmm needs write rights on the machine's configuration "
+                              "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\Devices)"),
+              std::string::npos)
+        << remove.err;
     EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+// Both tables or neither: with one table read-only, setting or deleting the
+// alias in both writes nothing and names the rights of that table.
+TEST_F(SuitecfgTables, AliasWithOneTableReadOnlyWritesNeither) {
+    struct Case {
+        const char* readOnly;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string rights = "needs write rights on the machine's configuration "
+                               "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\";
+    const Case cases[] = {
+        {"VISADevices", {"alias", "dmm", "GPIB0::5::INSTR"}, "alias: setting alias dmm " + rights + "VISADevices)"},
+        {"Devices", {"alias", "dmm", "GPIB0::5::INSTR"}, "alias: setting alias dmm " + rights + "Devices)"},
+        {"VISADevices", {"alias", "--delete", "dmm"}, "alias: deleting alias dmm " + rights + "VISADevices)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readOnly + (" " + c.args[1]));
+        ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+        InstallSuite();
+        StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+        StoreText(kVisaKey, "dmm", "GPIB0::22::INSTR");
+        ReadOnlyKey readOnly(RegistryView::k64, std::string(kConfigKey) + "\\" + c.readOnly);
+        ASSERT_TRUE(readOnly.applied());
+        ExpectRefusal(c.args, c.says);
+        SuitecfgRun run = Suitecfg(c.args);
+        EXPECT_NE(run.err.find("; no table was changed\n"), std::string::npos) << run.err;
+    }
+}
+
+// A missing table is created where the suite creates it, so a read-only
+// configuration key refuses the alias even though the other table is
+// writable.
+TEST_F(SuitecfgTables, AliasIntoAMissingTableBelowAReadOnlyKeyIsRefused) {
+    InstallSuite();
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kDevicesKey));
+    MakeReadOnly(kConfigKey);
+    ExpectRefusal({"alias", "dmm", "GPIB0::5::INSTR"},
+                  "alias: setting alias dmm needs write rights on the machine's configuration "
+                  "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion)");
+}
+
+// Entries written by other programs may break the name rule; they are looked
+// up and deleted by the name that `aliases` lists.
+TEST_F(SuitecfgTables, StrayAliasIsLookedUpAndDeletedByItsListedName) {
+    InstallSuite();
+    StoreText(kDevicesKey, "my dmm", "GPIB0::5::INSTR");
+    StoreText(kVisaKey, "1st-", "GPIB0::6::INSTR");
+    SuitecfgRun list = Suitecfg({"aliases"});
+    ASSERT_EQ(list.exitCode, 0u) << Describe(list);
+    EXPECT_EQ(list.out,
+              "TABLE        ALIAS   TEXT\n"
+              "Devices      my dmm  GPIB0::5::INSTR\n"
+              "VISADevices  1st-    GPIB0::6::INSTR\n");
+
+    SuitecfgRun lookUp = Suitecfg({"alias", "--devices", "my dmm"});
+    EXPECT_EQ(lookUp.exitCode, 0u) << Describe(lookUp);
+    EXPECT_EQ(lookUp.out, "GPIB0::5::INSTR\n");
+    // It cannot be set again under that name.
+    ExpectRefusal({"alias", "my dmm", "GPIB0::7::INSTR"}, "'my dmm' " + kRule);
+
+    SuitecfgRun remove = Suitecfg({"alias", "--delete", "my dmm"});
+    EXPECT_EQ(remove.exitCode, 0u) << Describe(remove);
+    EXPECT_EQ(remove.out, "Devices: my dmm deleted\n");
+    SuitecfgRun removeVisa = Suitecfg({"alias", "--delete", "1st-"});
+    EXPECT_EQ(removeVisa.exitCode, 0u) << Describe(removeVisa);
+    EXPECT_EQ(removeVisa.out, "VISADevices: 1st- deleted\n");
+    EXPECT_EQ(testreg::ValueCount(RegistryView::k64, kDevicesKey), 0);
+    EXPECT_EQ(testreg::ValueCount(RegistryView::k64, kVisaKey), 0);
 }
 
 TEST_F(SuitecfgTables, AliasesListsEntriesOfAnyShapeSafely) {

@@ -9,8 +9,11 @@
 
 namespace {
 
+const std::string kDevicesKey = std::string(kConfigKey) + "\\Devices";
+const std::string kVisaKey = std::string(kConfigKey) + "\\VISADevices";
+
 class SuitecfgTransfer : public SuitecfgTest {
-protected:
+public:
     // A workstation whose settings were made over time, in the forms the
     // suite's components and older tools left them.
     static void ConfigureWorkstation() {
@@ -26,15 +29,16 @@ protected:
     }
 };
 
-TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetter) {
+TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetterAndTheAliasTables) {
     ConfigureWorkstation();
     StoreText(kConfigKey, "InstallLevel", "3");  // no setter: not exported
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    StoreText(kVisaKey, "scope", "TCPIP0::scope::INSTR");
 
     SuitecfgRun run = Suitecfg({"export"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
-    EXPECT_EQ(run.err, "");
     nlohmann::json exported = nlohmann::json::parse(run.out);
-    EXPECT_EQ(exported["suitecfgExport"], 1);
+    EXPECT_EQ(exported["suitecfgExport"], 2);
     EXPECT_EQ(exported["configKeyPath"], kConfigKey);
     EXPECT_EQ(exported["settings"], (nlohmann::json{{"Gpib32Status", 4},
                                                     {"Zantrel488Enabled", true},
@@ -44,18 +48,76 @@ TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetter) {
                                                     {"TessalineVisaPresent", 49},
                                                     {"Logging", "ODS"},
                                                     {"DefaultLockWait", 1500}}));
+    // Values stored with a type other than their form's travel as the value
+    // the suite reads, and are named in the file and on standard error.
+    EXPECT_EQ(exported["storedTypes"], (nlohmann::json{{"Gpib32Status", "REG_DWORD"},
+                                                       {"IOControlHidden", "REG_BINARY"},
+                                                       {"TessalineVisaPresent", "REG_SZ"}}));
+    EXPECT_EQ(exported["aliases"], (nlohmann::json{{"Devices", {{"dmm", "GPIB0::22::INSTR"}}},
+                                                   {"VISADevices", {{"scope", "TCPIP0::scope::INSTR"}}}}));
+    const std::vector<std::string> notes = Lines(run.err);
+    ASSERT_EQ(notes.size(), 3u) << run.err;
+    EXPECT_EQ(notes[2], "suitecfg: export: note: TessalineVisaPresent is stored as REG_SZ, not REG_DWORD; exported "
+                        "as the value the suite reads (49), which import stores as REG_DWORD");
 }
 
 // The heart of it: export, a cleaned registry with only what the installer
-// leaves, import, and show gives the same as on the first machine.
-TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameShow) {
+// leaves, import, and show, aliases and aliases --visa give the same as on
+// the first machine. The machine was configured through the tool itself,
+// so every value has its form's type.
+TEST_F(SuitecfgTransfer, BackupRestoredIntoACleanedMachineGivesTheSameShowAndAliases) {
+    InstallSuite();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"set", "Gpib32Status", "4"},
+             {"set", "Zantrel488Enabled", "true"},
+             {"set", "RmDialogHidden", "7"},
+             {"set", "Logging", "ODS"},
+             {"set", "DefaultLockWait", "1500"},
+             {"alias", "dmm", "GPIB0::22::INSTR"},
+             {"alias", "--visa", "scope", "TCPIP0::lab scope::INSTR"}}) {
+        ASSERT_EQ(Suitecfg(args).exitCode, 0u) << args[1];
+    }
+    // Written by another program: breaks the name rule, travels all the same.
+    StoreText(kDevicesKey, "my dmm", "GPIB0::5::INSTR");
+    const std::vector<std::vector<std::string>> views = {
+        {"show"}, {"show", "--json"}, {"aliases"}, {"aliases", "--visa"}, {"aliases", "--devices"}};
+    std::vector<std::string> before;
+    for (const auto& view : views) {
+        before.push_back(Suitecfg(view).out);
+    }
+    const std::string file = ScratchPath("backup.json");
+    SuitecfgRun exported = Suitecfg({"export", file});
+    ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(exported.out, "exported 6 settings and 4 aliases to " + file + "\n");
+
+    ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+    InstallSuite();
+    SuitecfgRun imported = Suitecfg({"import", file});
+    ASSERT_EQ(imported.exitCode, 0u) << Describe(imported);
+    EXPECT_EQ(imported.err, "");
+    EXPECT_NE(imported.out.find("changed Devices dmm: (no entry) -> GPIB0::22::INSTR\n"), std::string::npos)
+        << imported.out;
+    // The VISA flag: stored by the first read of it, as on every machine.
+    EXPECT_NE(imported.out.find("unchanged TessalineVisaPresent: 1\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find(": 9 changed, 1 unchanged\n"), std::string::npos) << imported.out;
+    for (size_t i = 0; i < views.size(); ++i) {
+        EXPECT_EQ(Suitecfg(views[i]).out, before[i]) << views[i][0] << " " << (views[i].size() > 1 ? views[i][1] : "");
+    }
+    SuitecfgRun again = Suitecfg({"import", file});
+    EXPECT_EQ(again.exitCode, 0u) << Describe(again);
+    EXPECT_NE(again.out.find(": 0 changed, 10 unchanged\n"), std::string::npos) << again.out;
+}
+
+// Values in older forms: what the suite reads travels, and the import stores
+// it in the setting's own form.
+TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameValues) {
     ConfigureWorkstation();
     const std::string file = ScratchPath("workstation.json");
     SuitecfgRun exported = Suitecfg({"export", file});
     ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
-    EXPECT_EQ(exported.out, "exported 8 settings to " + file + "\n");
-    const std::string shownBefore = Suitecfg({"show", "--json"}).out;
-    const std::string tableBefore = Suitecfg({"show"}).out;
+    EXPECT_EQ(exported.out, "exported 8 settings and 0 aliases to " + file + "\n");
+    nlohmann::json shownBefore = ShowJson();
 
     ASSERT_TRUE(RemoveProductRegistryTrees().empty());
     InstallSuite();
@@ -66,13 +128,77 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameShow) {
     EXPECT_NE(imported.out.find("changed Logging: OFF (default) -> ODS\n"), std::string::npos) << imported.out;
     EXPECT_NE(imported.out.find(": 8 changed, 0 unchanged\n"), std::string::npos) << imported.out;
 
-    EXPECT_EQ(Suitecfg({"show", "--json"}).out, shownBefore);
-    EXPECT_EQ(Suitecfg({"show"}).out, tableBefore);
+    nlohmann::json shownAfter = ShowJson();
+    for (auto& item : shownBefore["settings"].items()) {
+        item.value().erase("storedType");
+    }
+    EXPECT_EQ(shownAfter, shownBefore);
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "4");
+    testreg::StoredValue visa;
+    ASSERT_TRUE(testreg::GetValue(RegistryView::k64, kConfigKey, "TessalineVisaPresent", &visa));
+    EXPECT_EQ(visa.type, static_cast<DWORD>(REG_DWORD));
 
-    // A second import changes nothing.
     SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
     EXPECT_NE(again.out.find(": 0 changed, 8 unchanged\n"), std::string::npos) << again.out;
+
+    // The same value in another type is stored again in the setting's form.
+    StoreDword(kConfigKey, "Gpib32Status", 4);
+    SuitecfgRun retyped = Suitecfg({"import", file});
+    EXPECT_EQ(retyped.exitCode, 0u) << Describe(retyped);
+    EXPECT_NE(retyped.out.find("changed Gpib32Status: 4 (stored as REG_DWORD) -> 4\n"), std::string::npos)
+        << retyped.out;
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "4");
+}
+
+// An entry the suite cannot read whole does not travel silently.
+TEST_F(SuitecfgTransfer, ExportNamesTheAliasEntriesItCannotCarry) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    StoreText(kDevicesKey, "huge", std::string(70000, 'h'));
+    SuitecfgRun run = Suitecfg({"export"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["aliases"]["Devices"], (nlohmann::json{{"dmm", "GPIB0::22::INSTR"}}));
+    EXPECT_EQ(run.err, "suitecfg: export: note: Devices huge is not exported: its text is too long to read\n");
+}
+
+// Files written by the first export format still import.
+TEST_F(SuitecfgTransfer, FormatOneFileStillImports) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    const std::string file = ScratchFile("old.json",
+                                         "{\n  \"suitecfgExport\": 1,\n  \"configKeyPath\": "
+                                         "\"SOFTWARE\\\\Zantrel\\\\Tessaline\\\\CurrentVersion\",\n  \"settings\": {\n"
+                                         "    \"Gpib32Status\": 3,\n    \"Logging\": \"BEXL\"\n  }\n}\n");
+    SuitecfgRun run = Suitecfg({"import", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "3");
+    EXPECT_EQ(StoredText(kVisaInfoKey, "Logging"), "BEXL");
+    // A file without alias tables leaves them alone.
+    EXPECT_EQ(StoredText(kDevicesKey, "dmm"), "GPIB0::22::INSTR");
+    EXPECT_NE(run.out.find(": 2 changed, 0 unchanged\n"), std::string::npos) << run.out;
+}
+
+// A table named in the file is restored as the file holds it: entries not in
+// the file are deleted, each one named; a table the file does not name is
+// left alone.
+TEST_F(SuitecfgTransfer, ImportRestoresTheTablesItNamesAndSaysWhatItDeletes) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::1::INSTR");
+    StoreText(kDevicesKey, "old", "GPIB0::9::INSTR");
+    StoreText(kVisaKey, "keep", "GPIB0::3::INSTR");
+    const std::string file =
+        ScratchFile("aliases.json", "{\"suitecfgExport\": 2, \"settings\": {}, \"aliases\": {\"Devices\": "
+                                    "{\"dmm\": \"GPIB0::22::INSTR\", \"new\": \"GPIB0::4::INSTR\"}}}");
+    SuitecfgRun run = Suitecfg({"import", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "changed Devices dmm: GPIB0::1::INSTR -> GPIB0::22::INSTR\n"
+                       "changed Devices new: (no entry) -> GPIB0::4::INSTR\n"
+                       "deleted Devices old: GPIB0::9::INSTR (not in the file)\n"
+                       "imported " + ("'" + file + "'") + ": 2 changed, 0 unchanged, 1 deleted\n");
+    EXPECT_EQ(StoredText(kDevicesKey, "old"), "<absent>");
+    EXPECT_EQ(StoredText(kVisaKey, "keep"), "GPIB0::3::INSTR");
 }
 
 TEST_F(SuitecfgTransfer, ImportReadsStandardInputAndTakesTheCommandLineForms) {
@@ -112,7 +238,8 @@ TEST_P(SuitecfgBadImport, ReportsEveryProblemAndWritesNothing) {
     const std::string file = ScratchFile("import.json", GetParam().content);
 
     SuitecfgRun run = Suitecfg({"import", file});
-    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    // The file is wrong: running the same command again cannot succeed.
+    EXPECT_EQ(run.exitCode, 2u) << Describe(run);
     EXPECT_EQ(run.out, "");
     for (const std::string& part : GetParam().says) {
         EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
@@ -146,8 +273,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadImport{"NoSettings", "{\"suitecfgExport\": 1}", {"no \"settings\" object"}},
         BadImport{"SettingsNotAnObject", "{\"settings\": [\"Gpib32Status\"]}", {"no \"settings\" object"}},
         BadImport{"UnknownEntry", "{\"setings\": {}, \"settings\": {" + kGood + "}}", {"unknown entry 'setings'"}},
-        BadImport{"OtherFormat", "{\"suitecfgExport\": 2, \"settings\": {" + kGood + "}}",
-                  {"reads exports of format 1"}},
+        BadImport{"OtherFormat", "{\"suitecfgExport\": 3, \"settings\": {" + kGood + "}}",
+                  {"reads exports of format 1 to 2"}},
+        BadImport{"AliasTableUnknown", "{\"settings\": {}, \"aliases\": {\"Device\": {}}}", {"unknown table 'Device'"}},
+        BadImport{"AliasTextNotText", "{\"settings\": {}, \"aliases\": {\"Devices\": {\"dmm\": 5}}}",
+                  {"Devices 'dmm': a JSON number is not an alias text"}},
+        BadImport{"AliasTextEmpty", "{\"settings\": {}, \"aliases\": {\"VISADevices\": {\"dmm\": \"\"}}}",
+                  {"VISADevices 'dmm': the text must be 1 to 1023 characters"}},
+        BadImport{"AliasNameEmpty", "{\"settings\": {}, \"aliases\": {\"Devices\": {\"\": \"x\"}}}",
+                  {"Devices '': not a name an alias table can hold"}},
+        BadImport{"AliasNamedTwice", "{\"settings\": {}, \"aliases\": {\"Devices\": {\"dmm\": \"a\", \"DMM\": \"b\"}}}",
+                  {"'DMM' is named more than once"}},
+        BadImport{"StoredTypesOfUnknownSetting", "{\"settings\": {}, \"storedTypes\": {\"Gpib32Stat\": \"REG_SZ\"}}",
+                  {"\"storedTypes\": unknown setting 'Gpib32Stat'"}},
+        BadImport{"Utf16OddLength", std::string("\xFF\xFE{\0}", 5), {"UTF-16 text of an odd number of bytes"}},
+        BadImport{"Utf16WithoutMark", std::string("{\0}\0", 4), {"looks like UTF-16 without a byte-order mark"}},
+        BadImport{"Utf16LoneSurrogate", std::string("\xFF\xFE{\0\x00\xD8}\0", 8), {"not valid UTF-16"}},
         BadImport{"NamedTwice", "{\"settings\": {\"Gpib32Status\": 5, \"GPIB32STATUS\": 6}}",
                   {"'GPIB32STATUS' is named more than once"}},
         BadImport{"WrongJsonTypes",
@@ -196,15 +337,121 @@ TEST_F(SuitecfgTransfer, ImportWithoutWriteRightsWritesNothing) {
     EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
 }
 
-TEST_F(SuitecfgTransfer, ImportOnAMachineWithoutTheSuiteStopsAtTheFirstWrite) {
-    const std::string file = ScratchFile("import.json", "{\"settings\": {" + kGood + "}}");
+// Machines on which an import cannot write everything it asks for.
+enum class Machine { kNoSuite, kNoVisaInfo, kConfigKeyReadOnly, kVisaInfoReadOnly, kVisaTableReadOnly };
+
+struct RefusedImport {
+    const char* name;
+    Machine machine;
+    std::string content;
+    std::string says;
+};
+
+void PrintTo(const RefusedImport& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SuitecfgRefusedImport : public SuitecfgTransfer, public testing::WithParamInterface<RefusedImport> {
+protected:
+    void Prepare(Machine machine) {
+        switch (machine) {
+        case Machine::kNoSuite:
+            return;
+        case Machine::kNoVisaInfo:
+            StoreText(kIdentityKey, "MfgName", "Zantrel");
+            StoreText(kIdentityKey, "KeyName", "Tessaline");
+            ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kConfigKey));
+            return;
+        case Machine::kConfigKeyReadOnly:
+            // The identity key stays writable: the configuration key's own DACL refuses.
+            InstallSuite();
+            MakeReadOnly(kConfigKey);
+            return;
+        case Machine::kVisaInfoReadOnly:
+            InstallSuite();
+            MakeReadOnly(kVisaInfoKey);
+            return;
+        case Machine::kVisaTableReadOnly:
+            InstallSuite();
+            ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kVisaKey));
+            MakeReadOnly(kVisaKey);
+            return;
+        }
+    }
+};
+
+// Every key is checked before the first write: when one cannot be written
+// the import says why, for that key, and writes nothing at all.
+TEST_P(SuitecfgRefusedImport, WritesNothingAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(GetParam().machine));
+    // Without the suite, resolving the configuration key's name stores the
+    // identity, as any use of the store does; below it nothing is written.
+    const std::string tree = GetParam().machine == Machine::kNoSuite ? kConfigKey : "SOFTWARE\\Zantrel";
+    const RegistrySnapshot before = SnapshotTree(tree);
+    const std::string file = ScratchFile("import.json", GetParam().content);
     SuitecfgRun run = Suitecfg({"import", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
-    EXPECT_NE(run.err.find("import: stopped: Gpib32Status refused: the suite is not installed on this machine"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("0 settings were changed before"), std::string::npos) << run.err;
-    EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kConfigKey));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "suitecfg: import: nothing written: importing settings " + GetParam().says + "\n");
+    EXPECT_EQ(SnapshotTree(tree), before);
+    EXPECT_EQ(testreg::KeyExists(RegistryView::k64, kConfigKey), GetParam().machine != Machine::kNoSuite);
+}
+
+const std::string kBothKeys = "{\"settings\": {\"Gpib32Status\": 5, \"RmDialogHidden\": 2, \"Logging\": \"ODS\"}}";
+const std::string kWithAliases =
+    "{\"settings\": {\"Gpib32Status\": 5}, \"aliases\": {\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}, "
+    "\"VISADevices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}";
+const std::string kRights =
+    "needs write rights on the machine's configuration (HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion";
+const std::string kElevated = "): run suitecfg elevated, as an administrator";
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, SuitecfgRefusedImport,
+    testing::Values(
+        RefusedImport{"SuiteNotInstalled", Machine::kNoSuite, kBothKeys,
+                      "refused: the suite is not installed on this machine "
+                      "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion does not exist, and the suite's writers "
+                      "never create it)"},
+        RefusedImport{"VisaInfoMissing", Machine::kNoVisaInfo, kBothKeys,
+                      "refused: HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\VISAInfo does not exist (the "
+                      "suite's installer creates it; the suite's writers never do)"},
+        RefusedImport{"ConfigKeyReadOnly", Machine::kConfigKeyReadOnly, kBothKeys, kRights + kElevated},
+        RefusedImport{"VisaInfoReadOnly", Machine::kVisaInfoReadOnly, kBothKeys, kRights + "\\VISAInfo" + kElevated},
+        RefusedImport{"VisaAliasTableReadOnly", Machine::kVisaTableReadOnly, kWithAliases,
+                      kRights + "\\VISADevices" + kElevated}),
+    [](const testing::TestParamInfo<RefusedImport>& info) { return std::string(info.param.name); });
+
+// Files as Windows tools write them: UTF-8 with a byte-order mark, UTF-16
+// with one (what Windows PowerShell 5 writes for `suitecfg export >
+// lab.json`), with CRLF line ends.
+TEST_F(SuitecfgTransfer, ImportReadsTheEncodingsWindowsToolsWrite) {
+    const std::wstring wide = L"{\r\n  \"settings\": {\r\n    \"Gpib32Status\": 6,\r\n    \"Logging\": \"BEXL\"\r\n  },"
+                              L"\r\n  \"aliases\": {\"Devices\": {\"probe\": \"Station d\u00e9j\u00e0\"}}\r\n}\r\n";
+    std::string json(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                             nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &json[0],
+                        static_cast<int>(json.size()), nullptr, nullptr);
+    std::string utf16le = "\xFF\xFE";
+    std::string utf16be = "\xFE\xFF";
+    for (wchar_t c : wide) {
+        utf16le += static_cast<char>(c & 0xFF);
+        utf16le += static_cast<char>(c >> 8);
+        utf16be += static_cast<char>(c >> 8);
+        utf16be += static_cast<char>(c & 0xFF);
+    }
+    const std::pair<const char*, std::string> files[] = {
+        {"utf8", json}, {"utf8-bom", "\xEF\xBB\xBF" + json}, {"utf16le", utf16le}, {"utf16be", utf16be}};
+    for (const auto& [name, content] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+        InstallSuite();
+        SuitecfgRun run = Suitecfg({"import", ScratchFile(std::string(name) + ".json", content)});
+        ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+        EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "6");
+        EXPECT_EQ(StoredText(kVisaInfoKey, "Logging"), "BEXL");
+        EXPECT_EQ(Suitecfg({"alias", "--devices", "probe"}).out, "Station d\xc3\xa9j\xc3\xa0\n");
+    }
 }
 
 TEST_F(SuitecfgTransfer, ExportWithoutWriteRightsRefusesRatherThanExportDefaults) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "config/suite_tables.h"
+#include "tools/suitecfg/alias_tables.h"
+#include "tools/suitecfg/change_plan.h"
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
@@ -21,39 +23,18 @@ namespace {
 // characters.
 const size_t kMaxAliasNameChars = 255;
 const size_t kMaxAliasTextChars = 1023;
-// Room for any entry the tool reads back; a longer one is reported as such.
-const int kNameCapacity = 16384;
-const int kTextCapacity = 65536;
-// A registry key holds far fewer values than this; the bound keeps a table
-// that changes while it is read from being read forever.
-const int kMaxEntries = 1000000;
 
 const char kAliasRule[] =
     "an alias name starts with an ASCII letter, holds only ASCII letters, digits, '_', '-' and '.', and ends with "
     "a letter or digit";
 
-struct AliasTable {
-    const char* name;
-    const wchar_t* key;  // its subkey of the configuration key
-    int bit;             // SetDeviceAlias's result bit
-    int (*lookup)(const char* alias, char* text, unsigned int size);
-    // The UTF-16 lookup, which delivers every text whole; null where the
-    // suite has none and the text comes through the ANSI code page.
-    int (*wideLookup)(const wchar_t* alias, wchar_t* text, unsigned int size);
-    int (*enumerate)(int index, char* name, int* nameLength, char* text, int* textLength);
-};
-
-const AliasTable kDevices = {"Devices", L"Devices", 1, GetDeviceAlias, nullptr, EnumDeviceAlias};
-const AliasTable kVisa = {"VISADevices", L"VISADevices", 2, GetVisaDeviceAlias, GetVisaDeviceAliasW,
-                          EnumVisaDeviceAlias};
-
 std::vector<const AliasTable*> Selected(const AliasTables& tables) {
     std::vector<const AliasTable*> selected;
     if (tables.devices) {
-        selected.push_back(&kDevices);
+        selected.push_back(&kDeviceAliases);
     }
     if (tables.visa) {
-        selected.push_back(&kVisa);
+        selected.push_back(&kVisaAliases);
     }
     return selected;
 }
@@ -66,15 +47,12 @@ std::string TableNames(const std::vector<const AliasTable*>& tables) {
     return names;
 }
 
-// The stored text of the alias, false when the table has no entry the suite
-// can read.
-bool Lookup(const AliasTable& table, const std::string& alias, std::string* text) {
-    std::vector<char> buffer(kTextCapacity);
-    if (table.lookup(alias.c_str(), buffer.data(), static_cast<unsigned int>(buffer.size())) <= 0) {
-        return false;
-    }
-    *text = buffer.data();
-    return true;
+// The rule holds for names the tool stores. Entries written by other
+// programs may break it; they are looked up and deleted by the name that
+// `aliases` lists.
+bool FollowsRule(const std::string& alias) {
+    return alias.size() <= kMaxAliasNameChars && alias.find('\0') == std::string::npos &&
+           IsValidAliasName(alias.c_str()) != 0;
 }
 
 // An alias text as the tool shows it: UTF-8, and whether it lost characters
@@ -84,13 +62,16 @@ struct ShownAlias {
     bool lossy = false;
 };
 
+// Room for any text the UTF-16 lookup reads back.
+const int kWideTextCapacity = 65536;
+
 // The stored text of the alias through the table's UTF-16 lookup, false when
 // the table has none or no entry.
 bool WideLookup(const AliasTable& table, const std::wstring& alias, ShownAlias* shown) {
     if (table.wideLookup == nullptr) {
         return false;
     }
-    std::vector<wchar_t> buffer(kTextCapacity);
+    std::vector<wchar_t> buffer(kWideTextCapacity);
     if (table.wideLookup(alias.c_str(), buffer.data(), static_cast<unsigned int>(buffer.size())) <= 0) {
         return false;
     }
@@ -101,12 +82,13 @@ bool WideLookup(const AliasTable& table, const std::wstring& alias, ShownAlias* 
 
 // The alias's text as the suite's lookups give it, whole where the table has
 // a UTF-16 lookup, else marked when the ANSI code page changed it.
-bool ShownLookup(const AliasTable& table, const std::string& alias, ShownAlias* shown) {
+bool ShownLookup(const AliasTable& table, const std::string& alias, const std::string& ansiName,
+                 ShownAlias* shown) {
     if (table.wideLookup != nullptr) {
         return WideLookup(table, Utf8ToWide(alias), shown);
     }
     std::string text;
-    if (!Lookup(table, alias, &text)) {
+    if (!LookUpAlias(table, ansiName, &text)) {
         return false;
     }
     shown->text = AnsiToUtf8(text);
@@ -114,17 +96,18 @@ bool ShownLookup(const AliasTable& table, const std::string& alias, ShownAlias* 
     return true;
 }
 
-bool CheckName(const std::string& command, const std::string& alias) {
+std::string RuleProblem(const std::string& command, const std::string& alias) {
     if (alias.size() > kMaxAliasNameChars) {
-        Complain(command + ": alias name " + Quoted(alias) + " is too long: at most " +
-                 std::to_string(kMaxAliasNameChars) + " characters");
-        return false;
+        return command + ": alias name " + Quoted(alias) + " is too long: at most " +
+               std::to_string(kMaxAliasNameChars) + " characters";
     }
-    if (alias.find('\0') != std::string::npos || IsValidAliasName(alias.c_str()) == 0) {
-        Complain(command + ": " + Quoted(alias) + " is not a valid alias name: " + kAliasRule);
-        return false;
-    }
-    return true;
+    return command + ": " + Quoted(alias) + " is not a valid alias name: " + kAliasRule;
+}
+
+// The name as the tables hold it (ANSI code page); false when no entry could
+// have it.
+bool StoredName(const std::string& alias, std::string* ansi) {
+    return !alias.empty() && Utf8ToAnsi(alias, ansi) && ansi->find('\0') == std::string::npos;
 }
 
 std::string NoRightsNote() {
@@ -133,13 +116,24 @@ std::string NoRightsNote() {
                : "";
 }
 
-int LookUpAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
+// The tables among `tables` that hold an entry for the name.
+std::vector<const AliasTable*> Holding(const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
+    std::vector<const AliasTable*> holding;
+    for (const AliasTable* table : tables) {
+        if (HoldsEntry(*table, ansiName)) {
+            holding.push_back(table);
+        }
+    }
+    return holding;
+}
+
+int LookUp(const Request& request, const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
     TextTable found;
     bool any = false;
     bool lossy = false;
     for (const AliasTable* table : tables) {
         ShownAlias shown;
-        const bool has = ShownLookup(*table, request.name, &shown);
+        const bool has = ShownLookup(*table, request.name, ansiName, &shown);
         any = any || has;
         lossy = lossy || (has && shown.lossy);
         found.AddRow({table->name, has ? TableText(shown.text, shown.lossy) : "(no entry)"});
@@ -161,36 +155,35 @@ int LookUpAlias(const Request& request, const std::vector<const AliasTable*>& ta
     return kExitDone;
 }
 
-// Writes `text` (empty: deletes) into each of `tables`; reports each.
-int Change(const std::string& alias, const std::vector<const AliasTable*>& tables, const std::string& text) {
-    const std::string change = text.empty() ? "deleting alias " + alias : "setting alias " + alias;
-    const WriteProblem access = CallerWriteAccess();
-    if (access == WriteProblem::kNoWriteRights) {
-        Complain("alias: " + WriteProblemMessage(access, change));
+// Writes `text` (empty: deletes) into each of `tables`, all of them or none.
+int Change(const std::string& ansiName, const std::vector<const AliasTable*>& tables, const std::string& text) {
+    std::vector<PlannedWrite> plan;
+    for (const AliasTable* table : tables) {
+        plan.push_back(PlanAliasWrite(*table, ansiName, text));
+    }
+    const std::string change = (text.empty() ? "deleting alias " : "setting alias ") + DisplayText(ansiName);
+    const std::string problem = PreflightProblem(plan, change);
+    if (!problem.empty()) {
+        Complain("alias: " + problem + (plan.size() > 1 ? "; no table was changed" : ""));
         return kExitRefused;
     }
-    const char* device = nullptr;
-    const char* visa = nullptr;
-    int wanted = 0;
-    for (const AliasTable* table : tables) {
-        (table == &kDevices ? device : visa) = text.c_str();
-        wanted |= table->bit;
-    }
-    const int written = SetDeviceAlias(alias.c_str(), device, visa);
-    for (const AliasTable* table : tables) {
-        if ((written & table->bit) != 0) {
-            WriteLine(Stream::kOut, std::string(table->name) + ": " + alias +
-                                        (text.empty() ? " deleted" : " = " + DisplayText(text)));
-        }
-    }
-    if (written != wanted) {
-        Complain("alias: " + WriteProblemMessage(DiagnoseFailedWrite(false, 0, false), change));
+    const PlanOutcome outcome = CarryOut(plan);
+    if (!outcome.done) {
+        Complain("alias: " + outcome.problem);
         return kExitRefused;
+    }
+    for (const AliasTable* table : tables) {
+        WriteLine(Stream::kOut, std::string(table->name) + ": " + DisplayText(ansiName) +
+                                    (text.empty() ? " deleted" : " = " + DisplayText(text)));
     }
     return kExitDone;
 }
 
 int SetAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
+    if (!FollowsRule(request.name)) {
+        Complain(RuleProblem("alias", request.name));
+        return kExitRefused;
+    }
     if (request.text.empty()) {
         Complain("alias: an empty text would delete the alias; use 'suitecfg alias --delete " + request.name + "'");
         return kExitRefused;
@@ -209,22 +202,16 @@ int SetAlias(const Request& request, const std::vector<const AliasTable*>& table
     return Change(request.name, tables, text);
 }
 
-int DeleteAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
+int DeleteAlias(const Request& request, const std::string& ansiName, const std::vector<const AliasTable*>& tables) {
     // Deleting an entry that is not there is a failure of the store: only the
     // tables that hold the alias are asked.
-    std::vector<const AliasTable*> holding;
-    for (const AliasTable* table : tables) {
-        std::string text;
-        if (Lookup(*table, request.name, &text)) {
-            holding.push_back(table);
-        }
-    }
+    const std::vector<const AliasTable*> holding = Holding(ansiName, tables);
     if (holding.empty()) {
         Complain("alias: no entry for " + Quoted(request.name) + " in " + TableNames(tables) + " to delete" +
                  NoRightsNote());
         return kExitRefused;
     }
-    return Change(request.name, holding, std::string());
+    return Change(ansiName, holding, std::string());
 }
 
 // The row of an entry the narrow enumeration listed, its text null when the
@@ -252,17 +239,22 @@ std::vector<std::string> ListedEntry(const AliasTable& table, const char* name, 
 }  // namespace
 
 int RunAlias(const Request& request) {
-    if (!CheckName("alias", request.name)) {
-        return kExitRefused;
-    }
     const std::vector<const AliasTable*> tables = Selected(request.tables);
-    if (request.deleteAlias) {
-        return DeleteAlias(request, tables);
-    }
-    if (request.hasText) {
+    if (request.hasText && !request.deleteAlias) {
         return SetAlias(request, tables);
     }
-    return LookUpAlias(request, tables);
+    // A name that breaks the rule is still looked up and deleted when some
+    // table holds it.
+    std::string ansiName;
+    if (!StoredName(request.name, &ansiName) ||
+        (!FollowsRule(request.name) && Holding(ansiName, tables).empty())) {
+        Complain(RuleProblem("alias", request.name));
+        return kExitRefused;
+    }
+    if (request.deleteAlias) {
+        return DeleteAlias(request, ansiName, tables);
+    }
+    return LookUp(request, ansiName, tables);
 }
 
 int RunAliases(const Request& request) {
@@ -270,17 +262,9 @@ int RunAliases(const Request& request) {
     listing.AddRow({"TABLE", "ALIAS", "TEXT"});
     size_t entries = 0;
     bool lossy = false;
-    std::vector<char> name(kNameCapacity);
-    std::vector<char> text(kTextCapacity);
     for (const AliasTable* table : Selected(request.tables)) {
-        for (int index = 0; index < kMaxEntries; ++index) {
-            int nameLength = kNameCapacity;
-            int textLength = kTextCapacity;
-            const int found = table->enumerate(index, name.data(), &nameLength, text.data(), &textLength);
-            if (found == 0 && nameLength == 0) {
-                break;  // past the last entry, or the table cannot be read
-            }
-            listing.AddRow(ListedEntry(*table, name.data(), found != 0 ? text.data() : nullptr, &lossy));
+        for (const AliasEntry& entry : ReadAliasTable(*table)) {
+            listing.AddRow(ListedEntry(*table, entry.name.c_str(), entry.readable ? entry.text.c_str() : nullptr, &lossy));
             ++entries;
         }
     }

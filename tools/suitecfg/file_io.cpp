@@ -41,7 +41,7 @@ std::string SystemMessage(DWORD error) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& name, size_t limit, std::string* content, std::string* problem) {
+FileRead ReadWholeFile(const std::string& name, size_t limit, std::string* content, std::string* problem) {
     const bool standardInput = name == "-";
     FileHandle file(standardInput ? GetStdHandle(STD_INPUT_HANDLE)
                                   : CreateFileW(Utf8ToWide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -49,7 +49,7 @@ bool ReadWholeFile(const std::string& name, size_t limit, std::string* content, 
                     !standardInput);
     if (!file.valid()) {
         *problem = SystemMessage(GetLastError());
-        return false;
+        return FileRead::kCannotRead;
     }
     content->clear();
     char buffer[65536];
@@ -61,18 +61,18 @@ bool ReadWholeFile(const std::string& name, size_t limit, std::string* content, 
                 break;  // the writer of standard input has finished
             }
             *problem = SystemMessage(error);
-            return false;
+            return FileRead::kCannotRead;
         }
         if (read == 0) {
             break;
         }
         if (content->size() + read > limit) {
             *problem = "larger than " + std::to_string(limit) + " bytes";
-            return false;
+            return FileRead::kTooLarge;
         }
         content->append(buffer, read);
     }
-    return true;
+    return FileRead::kRead;
 }
 
 bool WriteWholeFile(const std::string& name, const std::string& content, std::string* problem) {

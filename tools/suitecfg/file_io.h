@@ -3,9 +3,14 @@
 
 #include <string>
 
-// False with `problem` saying why (the system's own words) when the file
-// cannot be read, or is larger than `limit` bytes.
-bool ReadWholeFile(const std::string& name, size_t limit, std::string* content, std::string* problem);
+enum class FileRead {
+    kRead,
+    kCannotRead,  // the system's own words in `problem`
+    kTooLarge,    // larger than the limit
+};
+
+// The whole file's bytes into `content`, with `problem` saying why not.
+FileRead ReadWholeFile(const std::string& name, size_t limit, std::string* content, std::string* problem);
 
 // Creates or replaces the file with `content`.
 bool WriteWholeFile(const std::string& name, const std::string& content, std::string* problem);

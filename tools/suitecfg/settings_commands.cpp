@@ -6,6 +6,7 @@
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/setting_messages.h"
+#include "tools/suitecfg/setting_writes.h"
 #include "tools/suitecfg/write_access.h"
 
 int RunGet(const Request& request) {
@@ -39,18 +40,22 @@ int RunSet(const Request& request) {
         return kExitRefused;
     }
     int64_t number = 0;
-    std::string problem;
-    if (!ParseSettingText(setting->form, request.value, &number, &problem)) {
-        Complain("set: " + WrongFormProblem(*setting, problem));
+    std::string wrongForm;
+    if (!ParseSettingText(setting->form, request.value, &number, &wrongForm)) {
+        Complain("set: " + WrongFormProblem(*setting, wrongForm));
         return kExitRefused;
     }
-    const bool mayWrite = CallerWriteAccess() == WriteProblem::kNone;
-    const SettingState before = ReadSettingState(*setting, mayWrite);
-    const WriteOutcome outcome = setting->set(number);
-    if (!outcome.stored) {
-        const WriteProblem cause =
-            DiagnoseFailedWrite(outcome.hasStatus, outcome.status, setting->key == SettingKey::kVisaInfo);
-        Complain("set: " + WriteProblemMessage(cause, setting->name, outcome.status));
+    const PlannedWrite write = PlanSettingWrite(*setting, number);
+    // The key is checked before the setting is read: a getter may store.
+    const std::string problem = PreflightProblem({write});
+    if (!problem.empty()) {
+        Complain("set: " + problem);
+        return kExitRefused;
+    }
+    const SettingState before = ReadSettingState(*setting, CallerWriteAccess() == WriteProblem::kNone);
+    const PlanOutcome outcome = CarryOut({write});
+    if (!outcome.done) {
+        Complain("set: " + outcome.problem);
         return kExitRefused;
     }
     const SettingState after = ReadSettingState(*setting, true);

@@ -14,6 +14,7 @@
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/setting_json.h"
+#include "tools/suitecfg/stored_type.h"
 #include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/text_table.h"
 #include "version.h"
@@ -118,7 +119,13 @@ int ShowTable() {
     for (const NamedSetting& setting : NamedSettings()) {
         const SettingState state = ReadSettingState(setting, mayWrite);
         unreadable = unreadable || state.source == SettingSource::kUnreadable;
-        settings.AddRow({setting.name, FormatSettingValue(setting.form, state.value), SettingSourceName(state.source),
+        // A value stored with another type than its form's is read as the
+        // suite reads it, which is not what the stored data says.
+        const std::string storedType = StoredTypeMismatch(setting);
+        settings.AddRow({setting.name,
+                         FormatSettingValue(setting.form, state.value) +
+                             (storedType.empty() ? "" : " (stored as " + storedType + ")"),
+                         SettingSourceName(state.source),
                          setting.set != nullptr ? "yes" : "none",
                          setting.key == SettingKey::kVisaInfo ? "VISAInfo" : "."});
     }
@@ -180,6 +187,10 @@ int ShowJson() {
                                   {"source", SettingSourceName(state.source)},
                                   {"settable", setting.set != nullptr},
                                   {"key", setting.key == SettingKey::kVisaInfo ? "VISAInfo" : ""}};
+        const std::string storedType = StoredTypeMismatch(setting);
+        if (!storedType.empty()) {
+            settings[setting.name]["storedType"] = storedType;
+        }
     }
     show["settings"] = settings;
 

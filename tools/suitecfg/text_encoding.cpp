@@ -96,3 +96,60 @@ bool FitsAnsiCodePage(const std::wstring& text) {
     FromWide(CP_ACP, WC_NO_BEST_FIT_CHARS, text, &exact);
     return exact;
 }
+
+namespace {
+
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+bool StartsWith(const std::string& bytes, const char* mark, size_t length) {
+    return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
+}
+
+bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* utf8, std::string* problem) {
+    const size_t body = bytes.size() - 2;
+    if (body % 2 != 0) {
+        *problem = "UTF-16 text of an odd number of bytes";
+        return false;
+    }
+    std::wstring wide(body / 2, L'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const unsigned char first = static_cast<unsigned char>(bytes[2 + 2 * i]);
+        const unsigned char second = static_cast<unsigned char>(bytes[3 + 2 * i]);
+        wide[i] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    if (wide.empty()) {
+        utf8->clear();
+        return true;
+    }
+    const int length = static_cast<int>(wide.size());
+    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr,
+                                           nullptr);
+    if (needed <= 0) {
+        *problem = "not valid UTF-16 text (a surrogate without its pair)";
+        return false;
+    }
+    utf8->assign(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, &(*utf8)[0], needed, nullptr, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* problem) {
+    if (StartsWith(bytes, kUtf8Mark, 3)) {
+        *utf8 = bytes.substr(3);
+        return true;
+    }
+    if (StartsWith(bytes, "\xFF\xFE", 2)) {
+        return DecodeUtf16(bytes, false, utf8, problem);
+    }
+    if (StartsWith(bytes, "\xFE\xFF", 2)) {
+        return DecodeUtf16(bytes, true, utf8, problem);
+    }
+    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
+        *problem = "not UTF-8 text: it looks like UTF-16 without a byte-order mark";
+        return false;
+    }
+    *utf8 = bytes;
+    return true;
+}

@@ -1,11 +1,21 @@
 // suitecfg export [FILE] and suitecfg import FILE: the stored named settings
-// that have a setter, as JSON, from one workstation to the next.
+// that have a setter and the two alias tables, as JSON, to back a machine up
+// and to copy one workstation's configuration to the next.
 //
 //   {
-//     "suitecfgExport": 1,
+//     "suitecfgExport": 2,
 //     "configKeyPath": "SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion",
-//     "settings": { "Gpib32Status": 3, "Zantrel488Enabled": true, "Logging": "ODS" }
+//     "settings": { "Gpib32Status": 3, "Zantrel488Enabled": true, "Logging": "ODS" },
+//     "storedTypes": { "Gpib32Status": "REG_DWORD" },
+//     "aliases": { "Devices": { "dmm": "GPIB0::22::INSTR" }, "VISADevices": { "dmm": "GPIB0::22::INSTR" } }
 //   }
+//
+// "storedTypes" is written only for settings stored with a type other than
+// their form's; import checks it and stores every setting in its own form.
+// Format 1 (no "storedTypes", no "aliases") is still read. An import writes
+// nothing unless it can write everything, and a table named in the file is
+// restored as the file holds it: entries not in the file are deleted, each
+// one named in the output.
 
 #include <nlohmann/json.hpp>
 
@@ -13,14 +23,19 @@
 #include <vector>
 
 #include "config/suite_registry.h"
+#include "tools/suitecfg/alias_tables.h"
+#include "tools/suitecfg/change_plan.h"
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/file_io.h"
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/setting_messages.h"
+#include "tools/suitecfg/setting_writes.h"
+#include "tools/suitecfg/stored_type.h"
 #include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/write_access.h"
 
@@ -28,10 +43,17 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const int kExportFormat = 1;
+const int kExportFormat = 2;
+const int kFirstFormat = 1;
 const char kFormatKey[] = "suitecfgExport";
 const char kPathKey[] = "configKeyPath";
 const char kSettingsKey[] = "settings";
+const char kStoredTypesKey[] = "storedTypes";
+const char kAliasesKey[] = "aliases";
+const char* const kExportKeys[] = {kFormatKey, kPathKey, kSettingsKey, kStoredTypesKey, kAliasesKey};
+// As the alias command takes them.
+const size_t kMaxAliasNameChars = 255;
+const size_t kMaxAliasTextChars = 1023;
 // Far more than any export of the named settings takes.
 const size_t kImportLimit = 1 << 20;
 
@@ -78,31 +100,54 @@ struct ImportEntry {
     int64_t number;
 };
 
-// Checks the whole file; every problem is reported, and nothing is written
-// unless there is none.
-std::vector<ImportEntry> CheckImport(const Json& parsed, std::vector<std::string>* problems) {
-    std::vector<ImportEntry> entries;
-    if (!parsed.is_object()) {
-        problems->push_back(std::string("not an export: the file holds a JSON ") + parsed.type_name() +
-                            ", not an object");
-        return entries;
-    }
-    for (const auto& item : parsed.items()) {
-        if (item.key() != kFormatKey && item.key() != kPathKey && item.key() != kSettingsKey) {
-            problems->push_back("unknown entry " + Quoted(item.key()) + " (an export holds \"" + kFormatKey + "\", \"" +
-                                kPathKey + "\" and \"" + kSettingsKey + "\")");
+struct ImportAlias {
+    std::string name;  // ANSI code page, as the table holds it
+    std::string text;
+};
+
+// One table as the file holds it.
+struct ImportTable {
+    const AliasTable* table;
+    std::vector<ImportAlias> entries;
+};
+
+struct ImportFile {
+    std::vector<ImportEntry> settings;
+    std::vector<ImportTable> tables;
+};
+
+bool IsExportKey(const std::string& key) {
+    for (const char* known : kExportKeys) {
+        if (key == known) {
+            return true;
         }
     }
-    if (parsed.contains(kFormatKey) && parsed[kFormatKey] != kExportFormat) {
+    return false;
+}
+
+std::string ExportKeyList() {
+    std::string list;
+    for (const char* known : kExportKeys) {
+        list += (list.empty() ? "\"" : ", \"") + std::string(known) + "\"";
+    }
+    return list;
+}
+
+void CheckFormat(const Json& parsed, std::vector<std::string>* problems) {
+    if (!parsed.contains(kFormatKey)) {
+        return;
+    }
+    const Json& format = parsed[kFormatKey];
+    if (format != kFirstFormat && format != kExportFormat) {
         problems->push_back(std::string("\"") + kFormatKey + "\" is " +
-                            Quoted(parsed[kFormatKey].dump(-1, ' ', false, Json::error_handler_t::replace)) +
-                            "; this suitecfg reads exports of format " + std::to_string(kExportFormat));
+                            Quoted(format.dump(-1, ' ', false, Json::error_handler_t::replace)) +
+                            "; this suitecfg reads exports of format " + std::to_string(kFirstFormat) + " to " +
+                            std::to_string(kExportFormat));
     }
-    if (!parsed.contains(kSettingsKey) || !parsed[kSettingsKey].is_object()) {
-        problems->push_back(std::string("not an export: no \"") + kSettingsKey + "\" object");
-        return entries;
-    }
-    for (const auto& item : parsed[kSettingsKey].items()) {
+}
+
+void CheckSettings(const Json& settings, ImportFile* file, std::vector<std::string>* problems) {
+    for (const auto& item : settings.items()) {
         const NamedSetting* setting = FindSetting(item.key());
         if (setting == nullptr) {
             problems->push_back(UnknownSettingProblem(item.key()));
@@ -118,9 +163,113 @@ std::vector<ImportEntry> CheckImport(const Json& parsed, std::vector<std::string
             problems->push_back(WrongFormProblem(*setting, problem));
             continue;
         }
-        entries.push_back({setting, number});
+        file->settings.push_back({setting, number});
     }
-    return entries;
+}
+
+// Only what export writes: names of settings, each with a type name.
+void CheckStoredTypes(const Json& parsed, std::vector<std::string>* problems) {
+    if (!parsed.contains(kStoredTypesKey)) {
+        return;
+    }
+    const Json& types = parsed[kStoredTypesKey];
+    if (!types.is_object()) {
+        problems->push_back(std::string("\"") + kStoredTypesKey + "\" is not an object");
+        return;
+    }
+    for (const auto& item : types.items()) {
+        if (FindSetting(item.key()) == nullptr) {
+            problems->push_back(std::string("\"") + kStoredTypesKey + "\": " + UnknownSettingProblem(item.key()));
+        } else if (!item.value().is_string()) {
+            problems->push_back(std::string("\"") + kStoredTypesKey + "\": " + Quoted(item.key()) +
+                                " is not given a registry type name");
+        }
+    }
+}
+
+// A name and text that the table can hold and the alias command could set;
+// the name rule is not asked for, so that entries written by other programs
+// are restored as well.
+void CheckAlias(const AliasTable& table, const std::string& name, const Json& value, ImportTable* into,
+                std::vector<std::string>* problems) {
+    const std::string where = std::string(table.name) + " " + Quoted(name) + ": ";
+    ImportAlias alias;
+    if (name.empty() || name.size() > kMaxAliasNameChars || !Utf8ToAnsi(name, &alias.name) ||
+        alias.name.find('\0') != std::string::npos) {
+        problems->push_back(where + "not a name an alias table can hold (1 to " +
+                            std::to_string(kMaxAliasNameChars) + " characters of the ANSI code page)");
+        return;
+    }
+    if (!value.is_string()) {
+        problems->push_back(where + "a JSON " + value.type_name() + " is not an alias text");
+        return;
+    }
+    const std::string text = value.get<std::string>();
+    if (text.empty() || !Utf8ToAnsi(text, &alias.text) || alias.text.find('\0') != std::string::npos ||
+        alias.text.size() > kMaxAliasTextChars) {
+        problems->push_back(where + "the text must be 1 to " + std::to_string(kMaxAliasTextChars) +
+                            " characters of the ANSI code page");
+        return;
+    }
+    into->entries.push_back(alias);
+}
+
+void CheckAliases(const Json& parsed, ImportFile* file, std::vector<std::string>* problems) {
+    if (!parsed.contains(kAliasesKey)) {
+        return;
+    }
+    const Json& aliases = parsed[kAliasesKey];
+    if (!aliases.is_object()) {
+        problems->push_back(std::string("\"") + kAliasesKey + "\" is not an object");
+        return;
+    }
+    for (const auto& item : aliases.items()) {
+        const AliasTable* table = nullptr;
+        for (const AliasTable* known : BothAliasTables()) {
+            if (item.key() == known->name) {
+                table = known;
+            }
+        }
+        if (table == nullptr) {
+            problems->push_back(std::string("\"") + kAliasesKey + "\": unknown table " + Quoted(item.key()) +
+                                " (the tables are \"Devices\" and \"VISADevices\")");
+            continue;
+        }
+        if (!item.value().is_object()) {
+            problems->push_back(std::string("\"") + kAliasesKey + "\": " + table->name + " is not an object");
+            continue;
+        }
+        ImportTable imported = {table, {}};
+        for (const auto& entry : item.value().items()) {
+            CheckAlias(*table, entry.key(), entry.value(), &imported, problems);
+        }
+        file->tables.push_back(imported);
+    }
+}
+
+// Checks the whole file; every problem is reported, and nothing is written
+// unless there is none.
+ImportFile CheckImport(const Json& parsed, std::vector<std::string>* problems) {
+    ImportFile file;
+    if (!parsed.is_object()) {
+        problems->push_back(std::string("not an export: the file holds a JSON ") + parsed.type_name() +
+                            ", not an object");
+        return file;
+    }
+    for (const auto& item : parsed.items()) {
+        if (!IsExportKey(item.key())) {
+            problems->push_back("unknown entry " + Quoted(item.key()) + " (an export holds " + ExportKeyList() + ")");
+        }
+    }
+    CheckFormat(parsed, problems);
+    if (!parsed.contains(kSettingsKey) || !parsed[kSettingsKey].is_object()) {
+        problems->push_back(std::string("not an export: no \"") + kSettingsKey + "\" object");
+        return file;
+    }
+    CheckSettings(parsed[kSettingsKey], &file, problems);
+    CheckStoredTypes(parsed, problems);
+    CheckAliases(parsed, &file, problems);
+    return file;
 }
 
 SettingValue ValueOf(int64_t number) {
@@ -129,11 +278,85 @@ SettingValue ValueOf(int64_t number) {
     return value;
 }
 
-}  // namespace
+// What an import does, step by step, with the line each step prints once
+// the whole import has succeeded.
+struct ImportPlan {
+    std::vector<PlannedWrite> writes;
+    std::vector<std::string> lines;
+    size_t changed = 0;
+    size_t unchanged = 0;
+    size_t deleted = 0;
+};
 
-int RunExport(const Request& request) {
+// Every write the file asks for, before anything is read: its keys are
+// checked first, because some getters store.
+std::vector<PlannedWrite> TargetsOf(const ImportFile& file) {
+    std::vector<PlannedWrite> targets;
+    for (const ImportEntry& entry : file.settings) {
+        targets.push_back(PlanSettingWrite(*entry.setting, entry.number));
+    }
+    for (const ImportTable& table : file.tables) {
+        targets.push_back(PlanAliasWrite(*table.table, std::string(), std::string()));
+    }
+    return targets;
+}
+
+void PlanSettings(const ImportFile& file, ImportPlan* plan) {
+    for (const ImportEntry& entry : file.settings) {
+        const NamedSetting& setting = *entry.setting;
+        const SettingState before = ReadSettingState(setting, true);
+        const Json wanted = SettingValueJson(setting.form, ValueOf(entry.number));
+        // A value stored with another type is written again in its form.
+        const std::string storedType = StoredTypeMismatch(setting);
+        if (before.source == SettingSource::kStored && SettingValueJson(setting.form, before.value) == wanted &&
+            storedType.empty()) {
+            plan->lines.push_back(std::string("unchanged ") + setting.name + ": " + DescribeState(setting, before));
+            ++plan->unchanged;
+            continue;
+        }
+        plan->writes.push_back(PlanSettingWrite(setting, entry.number));
+        plan->lines.push_back(std::string("changed ") + setting.name + ": " + DescribeState(setting, before) +
+                              (storedType.empty() ? "" : " (stored as " + storedType + ")") + " -> " +
+                              FormatSettingValue(setting.form, ValueOf(entry.number)));
+        ++plan->changed;
+    }
+}
+
+void PlanTable(const ImportTable& imported, ImportPlan* plan) {
+    const AliasTable& table = *imported.table;
+    std::set<std::string> inFile;
+    for (const ImportAlias& alias : imported.entries) {
+        inFile.insert(Lower(alias.name));
+        std::string text;
+        const bool has = LookUpAlias(table, alias.name, &text);
+        const std::string shown = std::string(table.name) + " " + DisplayText(alias.name);
+        if (has && text == alias.text) {
+            plan->lines.push_back("unchanged " + shown + ": " + DisplayText(text));
+            ++plan->unchanged;
+            continue;
+        }
+        plan->writes.push_back(PlanAliasWrite(table, alias.name, alias.text));
+        plan->lines.push_back("changed " + shown + ": " + (has ? DisplayText(text) : "(no entry)") + " -> " +
+                              DisplayText(alias.text));
+        ++plan->changed;
+    }
+    for (const AliasEntry& entry : ReadAliasTable(table)) {
+        if (inFile.count(Lower(entry.name)) != 0) {
+            continue;
+        }
+        plan->writes.push_back(PlanAliasWrite(table, entry.name, std::string()));
+        plan->lines.push_back("deleted " + std::string(table.name) + " " + DisplayText(entry.name) + ": " +
+                              (entry.readable ? DisplayText(entry.text) : "(text too long to show)") +
+                              " (not in the file)");
+        ++plan->deleted;
+    }
+}
+
+// The settings, with a note on standard error for each one stored with a
+// type other than its form's: the file carries the value the suite reads,
+// and names the type in "storedTypes".
+bool ExportSettings(Json* settings, Json* storedTypes) {
     const bool mayWrite = CallerWriteAccess() == WriteProblem::kNone;
-    Json settings = Json::object();
     std::string unreadable;
     for (const NamedSetting& setting : NamedSettings()) {
         if (setting.set == nullptr) {
@@ -142,19 +365,65 @@ int RunExport(const Request& request) {
         const SettingState state = ReadSettingState(setting, mayWrite);
         if (state.source == SettingSource::kUnreadable) {
             unreadable += (unreadable.empty() ? "" : ", ") + std::string(setting.name);
-        } else if (state.source == SettingSource::kStored) {
-            settings[setting.name] = SettingValueJson(setting.form, state.value);
+            continue;
+        }
+        if (state.source != SettingSource::kStored) {
+            continue;
+        }
+        (*settings)[setting.name] = SettingValueJson(setting.form, state.value);
+        const std::string type = StoredTypeMismatch(setting);
+        if (!type.empty()) {
+            (*storedTypes)[setting.name] = type;
+            Complain(std::string("export: note: ") + setting.name + " is stored as " + type + ", not " +
+                     FormTypeName(setting) + "; exported as the value the suite reads (" +
+                     FormatSettingValue(setting.form, state.value) + "), which import stores as " +
+                     FormTypeName(setting));
         }
     }
     if (!unreadable.empty()) {
         Complain("export: nothing written: without write rights the suite cannot read " + unreadable +
                  "; run suitecfg elevated, as an administrator");
+        return false;
+    }
+    return true;
+}
+
+// Both tables; an entry whose text cannot be read is left out and named.
+Json ExportAliases(size_t* count) {
+    Json aliases = Json::object();
+    for (const AliasTable* table : BothAliasTables()) {
+        Json entries = Json::object();
+        for (const AliasEntry& entry : ReadAliasTable(*table)) {
+            if (!entry.readable || entry.text.empty()) {
+                Complain("export: note: " + std::string(table->name) + " " + DisplayText(entry.name) +
+                         " is not exported: its text " + (entry.readable ? "is empty" : "is too long to read"));
+                continue;
+            }
+            entries[AnsiToUtf8(entry.name)] = AnsiToUtf8(entry.text);
+            ++*count;
+        }
+        aliases[table->name] = entries;
+    }
+    return aliases;
+}
+
+}  // namespace
+
+int RunExport(const Request& request) {
+    Json settings = Json::object();
+    Json storedTypes = Json::object();
+    if (!ExportSettings(&settings, &storedTypes)) {
         return kExitRefused;
     }
+    size_t aliasCount = 0;
     Json exported;
     exported[kFormatKey] = kExportFormat;
     exported[kPathKey] = AnsiToUtf8(GetSuiteConfigKeyPath());
     exported[kSettingsKey] = settings;
+    if (!storedTypes.empty()) {
+        exported[kStoredTypesKey] = storedTypes;
+    }
+    exported[kAliasesKey] = ExportAliases(&aliasCount);
     const std::string text = exported.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (request.file.empty()) {
         Write(Stream::kOut, text);
@@ -165,62 +434,72 @@ int RunExport(const Request& request) {
         Complain("export: cannot write " + Quoted(request.file) + ": " + problem);
         return kExitRefused;
     }
-    WriteLine(Stream::kOut, "exported " + std::to_string(settings.size()) + " settings to " + request.file);
+    WriteLine(Stream::kOut, "exported " + std::to_string(settings.size()) + " settings and " +
+                                std::to_string(aliasCount) + " aliases to " + request.file);
     return kExitDone;
 }
 
+namespace {
+
+// The file's content as UTF-8 JSON, parsed and checked: every problem is
+// reported, and the exit code says whether the file or the machine is at
+// fault.
+int ReadImport(const Request& request, const std::string& source, ImportFile* file) {
+    std::string bytes;
+    std::string problem;
+    const FileRead read = ReadWholeFile(request.file, kImportLimit, &bytes, &problem);
+    if (read != FileRead::kRead) {
+        Complain("import: nothing written: cannot read " + source + ": " + problem);
+        return read == FileRead::kTooLarge ? kExitUsage : kExitRefused;
+    }
+    std::vector<std::string> problems;
+    std::string content;
+    Json parsed;
+    if (!DecodeTextFile(bytes, &content, &problem)) {
+        problems.push_back(problem);
+    } else if (ParseImport(content, &parsed, &problems)) {
+        *file = CheckImport(parsed, &problems);
+    }
+    if (problems.empty()) {
+        return kExitDone;
+    }
+    for (const std::string& each : problems) {
+        Complain("import: " + each);
+    }
+    Complain("import: nothing written: " + std::to_string(problems.size()) + " problem" +
+             (problems.size() == 1 ? "" : "s") + " in " + source);
+    return kExitUsage;
+}
+
+}  // namespace
+
 int RunImport(const Request& request) {
     const std::string source = request.file == "-" ? "standard input" : Quoted(request.file);
-    std::string content;
-    std::string problem;
-    if (!ReadWholeFile(request.file, kImportLimit, &content, &problem)) {
-        Complain("import: nothing written: cannot read " + source + ": " + problem);
+    ImportFile file;
+    const int readResult = ReadImport(request, source, &file);
+    if (readResult != kExitDone) {
+        return readResult;
+    }
+    const std::string problem = PreflightProblem(TargetsOf(file), "importing settings");
+    if (!problem.empty()) {
+        Complain("import: nothing written: " + problem);
         return kExitRefused;
     }
-    Json parsed;
-    std::vector<std::string> problems;
-    std::vector<ImportEntry> entries;
-    if (ParseImport(content, &parsed, &problems)) {
-        entries = CheckImport(parsed, &problems);
+    ImportPlan plan;
+    PlanSettings(file, &plan);
+    for (const ImportTable& table : file.tables) {
+        PlanTable(table, &plan);
     }
-    if (!problems.empty()) {
-        for (const std::string& each : problems) {
-            Complain("import: " + each);
-        }
-        Complain("import: nothing written: " + std::to_string(problems.size()) + " problem" +
-                 (problems.size() == 1 ? "" : "s") + " in " + source);
+    const PlanOutcome outcome = CarryOut(plan.writes);
+    if (!outcome.done) {
+        Complain("import: stopped: " + outcome.problem);
         return kExitRefused;
     }
-    if (CallerWriteAccess() == WriteProblem::kNoWriteRights) {
-        Complain("import: nothing written: " + WriteProblemMessage(WriteProblem::kNoWriteRights, "importing settings"));
-        return kExitRefused;
+    for (const std::string& line : plan.lines) {
+        WriteLine(Stream::kOut, line);
     }
-
-    size_t changed = 0;
-    size_t unchanged = 0;
-    for (const ImportEntry& entry : entries) {
-        const NamedSetting& setting = *entry.setting;
-        const SettingState before = ReadSettingState(setting, true);
-        if (before.source == SettingSource::kStored &&
-            SettingValueJson(setting.form, before.value) == SettingValueJson(setting.form, ValueOf(entry.number))) {
-            WriteLine(Stream::kOut, std::string("unchanged ") + setting.name + ": " + DescribeState(setting, before));
-            ++unchanged;
-            continue;
-        }
-        const WriteOutcome outcome = setting.set(entry.number);
-        if (!outcome.stored) {
-            const WriteProblem cause =
-                DiagnoseFailedWrite(outcome.hasStatus, outcome.status, setting.key == SettingKey::kVisaInfo);
-            Complain("import: stopped: " + WriteProblemMessage(cause, setting.name, outcome.status) + "; " +
-                     std::to_string(changed) + " setting" + (changed == 1 ? " was" : "s were") + " changed before");
-            return kExitRefused;
-        }
-        const SettingState after = ReadSettingState(setting, true);
-        WriteLine(Stream::kOut, std::string("changed ") + setting.name + ": " + DescribeState(setting, before) +
-                                    " -> " + DescribeState(setting, after));
-        ++changed;
-    }
-    WriteLine(Stream::kOut, "imported " + source + ": " + std::to_string(changed) + " changed, " +
-                                std::to_string(unchanged) + " unchanged");
+    WriteLine(Stream::kOut, "imported " + source + ": " + std::to_string(plan.changed) + " changed, " +
+                                std::to_string(plan.unchanged) + " unchanged" +
+                                (plan.deleted == 0 ? "" : ", " + std::to_string(plan.deleted) + " deleted"));
     return kExitDone;
 }

@@ -3,6 +3,25 @@
 #include "config/suite_registry.h"
 #include "tools/suitecfg/text_encoding.h"
 
+namespace {
+
+WriteCheck Check(WriteProblem problem, const std::string& subkey) {
+    WriteCheck check;
+    check.problem = problem;
+    check.keyPath = ConfigKeyDisplayPath(subkey);
+    return check;
+}
+
+WriteProblem ProblemOf(int access, WriteProblem whenAbsent) {
+    switch (access) {
+    case SUITE_KEY_WRITABLE: return WriteProblem::kNone;
+    case SUITE_KEY_READ_ONLY: return WriteProblem::kNoWriteRights;
+    default: return whenAbsent;
+    }
+}
+
+}  // namespace
+
 WriteProblem CallerWriteAccess() {
     char mfgName[SUITE_NAME_CHARS] = {};
     char keyName[SUITE_NAME_CHARS] = {};
@@ -13,40 +32,51 @@ WriteProblem CallerWriteAccess() {
     return identity == ERROR_ACCESS_DENIED ? WriteProblem::kNoWriteRights : WriteProblem::kFailed;
 }
 
-WriteProblem DiagnoseFailedWrite(bool hasStatus, LONG status, bool inVisaInfo) {
-    const WriteProblem access = CallerWriteAccess();
-    if (access == WriteProblem::kNoWriteRights) {
-        return access;
+WriteCheck CheckWriteTarget(const WriteTarget& target) {
+    if (target.subkey.empty()) {
+        return Check(ProblemOf(GetSuiteKeyAccess(nullptr), WriteProblem::kNotInstalled), "");
     }
-    if (hasStatus) {
-        if (status == ERROR_ACCESS_DENIED) {
-            return WriteProblem::kNoWriteRights;
-        }
-        if (status == ERROR_FILE_NOT_FOUND) {
-            return inVisaInfo ? WriteProblem::kKeyMissing : WriteProblem::kNotInstalled;
-        }
-        return WriteProblem::kFailed;
+    const int access = GetSuiteKeyAccess(target.subkey.c_str());
+    if (access != SUITE_KEY_ABSENT) {
+        return Check(ProblemOf(access, WriteProblem::kFailed), target.subkey);
     }
-    return access == WriteProblem::kNone ? WriteProblem::kNotInstalled : WriteProblem::kFailed;
+    // A missing subkey: on a machine without the suite, or one the suite's
+    // writers never create, or one they create below the configuration key.
+    const int parent = GetSuiteKeyAccess(nullptr);
+    if (parent == SUITE_KEY_ABSENT) {
+        return Check(WriteProblem::kNotInstalled, "");
+    }
+    if (!target.createdWhenMissing) {
+        return Check(WriteProblem::kKeyMissing, target.subkey);
+    }
+    return Check(ProblemOf(parent, WriteProblem::kNotInstalled), "");
 }
 
-std::string ConfigKeyDisplayPath() {
-    return "HKLM\\" + AnsiToUtf8(GetSuiteConfigKeyPath());
+WriteCheck DiagnoseFailedWrite(const WriteTarget& target) {
+    WriteCheck check = CheckWriteTarget(target);
+    if (check.problem == WriteProblem::kNone) {
+        check.problem = WriteProblem::kFailed;
+    }
+    return check;
 }
 
-std::string WriteProblemMessage(WriteProblem problem, const std::string& change, LONG status) {
-    switch (problem) {
+std::string ConfigKeyDisplayPath(const std::string& subkey) {
+    return "HKLM\\" + AnsiToUtf8(GetSuiteConfigKeyPath()) + (subkey.empty() ? "" : "\\" + AnsiToUtf8(subkey));
+}
+
+std::string WriteProblemMessage(const WriteCheck& check, const std::string& change, LONG status) {
+    switch (check.problem) {
     case WriteProblem::kNone:
         return change + ": done";
     case WriteProblem::kNoWriteRights:
-        return change + " needs write rights on the machine's configuration (" + ConfigKeyDisplayPath() +
+        return change + " needs write rights on the machine's configuration (" + check.keyPath +
                "): run suitecfg elevated, as an administrator";
     case WriteProblem::kNotInstalled:
         return change + " refused: the suite is not installed on this machine (" + ConfigKeyDisplayPath() +
                " does not exist, and the suite's writers never create it)";
     case WriteProblem::kKeyMissing:
-        return change + " refused: " + ConfigKeyDisplayPath() +
-               "\\VISAInfo does not exist (the suite's installer creates it; the suite's writers never do)";
+        return change + " refused: " + check.keyPath +
+               " does not exist (the suite's installer creates it; the suite's writers never do)";
     case WriteProblem::kFailed:
         break;
     }
