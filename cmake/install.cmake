@@ -62,6 +62,11 @@ endforeach()
 list(JOIN installed_headers "\n" installed_headers)
 file(WRITE ${PROJECT_BINARY_DIR}/package-headers.txt "${installed_headers}\n")
 
+# Everything the install takes, so that a package can be made without
+# building the tests.
+add_custom_target(macroext_shipped)
+add_dependencies(macroext_shipped macroext macroext_support suitecfg macrorun)
+
 include(${CMAKE_CURRENT_LIST_DIR}/msvc_import_library.cmake)
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

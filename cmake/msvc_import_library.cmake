@@ -32,4 +32,5 @@ add_custom_command(OUTPUT ${msvc_import_library}
   COMMENT "Writing the MSVC import library macroext.lib"
   VERBATIM)
 add_custom_target(macroext_msvc_import_library ALL DEPENDS ${msvc_import_library})
+add_dependencies(macroext_shipped macroext_msvc_import_library)
 install(FILES ${msvc_import_library} DESTINATION ${CMAKE_INSTALL_LIBDIR})
