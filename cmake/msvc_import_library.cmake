@@ -25,9 +25,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(dlltool_options --kill-at)
 endif()
 set(msvc_import_library ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/macroext.lib)
+# dlltool names the library's symbols after the output path it is given: it
+# runs in the output folder and is given the bare file name, so that no build
+# path lands in the shipped library.
 add_custom_command(OUTPUT ${msvc_import_library}
   COMMAND ${CMAKE_DLLTOOL} ${dlltool_options} --input-def ${dll_def}
-          --dllname $<TARGET_FILE_NAME:macroext> --output-lib ${msvc_import_library}
+          --dllname $<TARGET_FILE_NAME:macroext> --output-lib macroext.lib
+  WORKING_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}
   DEPENDS ${dll_def}
   COMMENT "Writing the MSVC import library macroext.lib"
   VERBATIM)

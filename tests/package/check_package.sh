@@ -54,11 +54,18 @@ if ! diff -u "$scratch/expected" "$scratch/shipped" >"$scratch/contents.diff"; t
     fail "$name.zip does not hold exactly what ships (- missing, + extra)"
 fi
 
-# No path of the build machine in any file, in Unix or in Wine's form.
+# No path of the build machine in any file: in Unix and in Wine's form, and
+# as a symbol name made of it (dlltool names an import library's symbols
+# after the path it writes to).
 wine_form() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+symbol_form() { printf '%s' "$1" | tr '/.-' '___'; }
 for path in "$build" "$source" /work/; do
     found=$(grep -r -l -a -F -e "$path" -e "$(wine_form "$path")" "$package" || true)
     [ -z "$found" ] || fail "the package names $path in: $found"
+done
+for path in "$build" "$source"; do
+    found=$(grep -r -l -a -F -e "$(symbol_form "$path")" "$package" || true)
+    [ -z "$found" ] || fail "the package names $path in a symbol in: $found"
 done
 
 # The programs need nothing beyond Windows and the package's own DLL.
