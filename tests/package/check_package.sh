@@ -1,19 +1,108 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and builds a client against it
-# with find_package, as a client build of the suite does.
-# and runs it, with the installed DLL beside it, under the build's Wine prefix.
-#   check_package.sh BUILD_DIR TOOLCHAIN_FILE CLIENT_SOURCE_DIR RUNNER
+# Makes the release package of a build tree with CPack, unpacks it into an
+# empty folder whose path holds blanks and non-ASCII characters, checks what
+# it holds, and builds and runs a C and a C++ client and the packaged
+# macrorun against it under the build's Wine prefix, with nothing but the
+# package and the simulated instrument (the VISA double, copied into the
+# clients' folder).
+#   check_package.sh BUILD_DIR SOURCE_DIR VERSION ARCH TOOLCHAIN OTHER_TOOLCHAIN OBJDUMP VISA_DOUBLE RUNNER
 set -eu
 build=$1
-toolchain=$2
-client=$3
-runner=$4
+source=$2
+version=$3
+arch=$4
+toolchain=$5
+other_toolchain=$6
+objdump=$7
+visa_double=$8
+runner=$9
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cmake --install "$build" --prefix "$scratch/install" >/dev/null
-cmake -S "$client" -B "$scratch/client" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -Dmacroext_DIR="$scratch/install/lib/cmake/macroext" >/dev/null
-cmake --build "$scratch/client"
-cp "$scratch/install/bin/macroext.dll" "$scratch/client/"
-MACROEXT_WINEPREFIX="$build/wineprefix" "$runner" "$scratch/client/client.exe"
-echo "client built against the installed package and ran"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The package, made from the build as it stands.
+(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >cpack.log 2>&1) ||
+    { cat "$scratch/cpack.log"; fail "cpack could not make the package"; }
+name=macroext-$version-$arch
+zip=$scratch/cpack/$name.zip
+[ -f "$zip" ] || fail "no $name.zip; cpack made: $(ls "$scratch/cpack")"
+
+place="$scratch/pkg dir/ünïcode Ω"
+mkdir -p "$place"
+(cd "$place" && cmake -E tar xf "$zip")
+package="$place/$name"
+[ -d "$package" ] || fail "$name.zip does not unpack into the folder $name"
+
+# Exactly what ships: no test doubles, no internal headers, nothing else.
+{
+    printf '%s\n' bin/macroext.dll bin/macrorun.exe bin/suitecfg.exe
+    cat "$build/package-headers.txt"
+    printf '%s\n' lib/libmacroext_support.a lib/macroext.dll.a lib/macroext.lib \
+        lib/cmake/macroext/macroextConfig.cmake lib/cmake/macroext/macroextConfigVersion.cmake \
+        lib/cmake/macroext/macroextTargets.cmake lib/cmake/macroext/macroextTargets-CONFIG.cmake \
+        share/doc/macroext/README.md \
+        share/doc/macroext/licenses/CLI11.txt share/doc/macroext/licenses/nlohmann-json.txt
+    for sample in "$source"/tools/macrorun/samples/*.macro; do
+        echo "share/doc/macroext/samples/$(basename "$sample")"
+    done
+} | sort >"$scratch/expected"
+(cd "$package" && find . -type f | sed 's|^\./||; s|macroextTargets-[a-z]*\.cmake$|macroextTargets-CONFIG.cmake|') |
+    sort >"$scratch/shipped"
+if ! diff -u "$scratch/expected" "$scratch/shipped" >"$scratch/contents.diff"; then
+    cat "$scratch/contents.diff"
+    fail "$name.zip does not hold exactly what ships (- missing, + extra)"
+fi
+
+# No path of the build machine in any file: in Unix and in Wine's form, and
+# as a symbol name made of it (dlltool names an import library's symbols
+# after the path it writes to).
+wine_form() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+symbol_form() { printf '%s' "$1" | tr '/.-' '___'; }
+for path in "$build" "$source" /work/; do
+    found=$(grep -r -l -a -F -e "$path" -e "$(wine_form "$path")" "$package" || true)
+    [ -z "$found" ] || fail "the package names $path in: $found"
+done
+for path in "$build" "$source"; do
+    found=$(grep -r -l -a -F -e "$(symbol_form "$path")" "$package" || true)
+    [ -z "$found" ] || fail "the package names $path in a symbol in: $found"
+done
+
+# The programs need nothing beyond Windows and the package's own DLL.
+allowed=" kernel32.dll advapi32.dll version.dll shell32.dll user32.dll ole32.dll msvcrt.dll ucrtbase.dll "
+for module in "$package"/bin/*; do
+    for dll in $("$objdump" -p "$module" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+        case "$allowed" in *" $dll "*) continue ;; esac
+        case "$dll" in api-ms-win-crt-*) continue ;; esac
+        [ "$dll" = macroext.dll ] && [ "$(basename "$module")" != macroext.dll ] && continue
+        fail "$(basename "$module") imports $dll, which neither Windows nor the package supplies"
+    done
+done
+
+# The clients, from the package alone.
+client="$place/client"
+cmake -S "$source/tests/package/client" -B "$client" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" >"$scratch/configure.log" 2>&1 ||
+    { cat "$scratch/configure.log"; fail "the clients do not configure against the package"; }
+cmake --build "$client" >"$scratch/build.log" 2>&1 ||
+    { cat "$scratch/build.log"; fail "the clients do not build against the package"; }
+
+cp "$package/bin/macroext.dll" "$visa_double" "$client/"
+export MACROEXT_WINEPREFIX="$build/wineprefix"
+cd "$client"
+"$runner" "$client/c_client.exe" || fail "the C client did not run as expected"
+"$runner" "$client/cpp_client.exe" || fail "the C++ client did not run as expected"
+# The packaged tool, from the package's own folder, on a packaged sample.
+"$runner" "$package/bin/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
+          --resource VXI0::1::INSTR >"$scratch/macrorun.log" 2>&1 ||
+    { cat "$scratch/macrorun.log"; fail "the packaged macrorun did not run the packaged sample"; }
+
+# A client of the other architecture is told which package it needs.
+if cmake -S "$source/tests/package/client" -B "$scratch/other-client" -G Ninja \
+         -DCMAKE_TOOLCHAIN_FILE="$other_toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" >"$scratch/other.log" 2>&1; then
+    fail "a client of the other architecture configured against the $arch package"
+fi
+# (CMake wraps the reason it prints.)
+tr -s '\n ' '  ' <"$scratch/other.log" | grep -q "is the $arch package of macroext, for" ||
+    { cat "$scratch/other.log"; fail "the refusal of the other architecture does not say why"; }
+echo "$name.zip holds what ships; its C and C++ clients and macrorun built and ran from '$place'"
