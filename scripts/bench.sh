@@ -12,9 +12,10 @@ run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 "$run" build/wine/bin/paths_bench.exe </dev/null
 "$run" build/wine/bin/support_probe_bench.exe </dev/null
 
-# The 1394 driver gate, in both architectures (the 32-bit one under WoW64).
+# The 1394 driver gate, in both architectures (the 32-bit one under WoW64,
+# in the 32-bit build's own prefix, stopped at the end as well).
+trap 'macroext_stop_wine; "$run" --stop "$MACROEXT_ROOT/build/wine32/wineprefix" || true' EXIT
 for preset in wine wine32; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target gate_bench
     "$run" "build/$preset/bin/gate_bench.exe" </dev/null
 done
-"$run" --stop "$MACROEXT_ROOT/build/wine32/wineprefix"
