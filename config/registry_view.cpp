@@ -2,6 +2,7 @@
 // caller. Each performs exactly one registry call and keeps no state.
 
 #include "config/suite_registry.h"
+#include "platform/module_bitness.h"
 
 namespace {
 
@@ -59,8 +60,12 @@ LONG CreateKeyFull64(HKEY parent, const char* subkey, HKEY* key) {
 }
 
 LONG DeleteKey64(HKEY parent, const char* subkey) {
-    // A 64-bit process deletes in its own, the 64-bit, view.
-    return RegDeleteKeyA(parent, subkey);
+    // The plain delete acts on the module's own view; a 32-bit module names
+    // the 64-bit view, as its opens do.
+    if (kOwnRegistryViewIs64Bit) {
+        return RegDeleteKeyA(parent, subkey);
+    }
+    return RegDeleteKeyExA(parent, subkey, KEY_WOW64_64KEY, 0);
 }
 
 LONG OpenKeyFull64W(HKEY parent, const wchar_t* subkey, HKEY* key) {

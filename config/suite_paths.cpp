@@ -6,13 +6,14 @@
 #include "config/registry_key.h"
 #include "config/suite_paths.h"
 #include "config/suite_registry.h"
+#include "platform/module_bitness.h"
 
 namespace {
 
 // How a row's key is opened.
 enum class KeyOpen {
-    // RegOpenKeyA: no access mask, no view flag; a 64-bit module reaches the
-    // 64-bit view.
+    // The 64-bit view with the rights the key grants: RegOpenKeyA (no mask,
+    // no view flag) where that is the module's own view.
     kDefault,
     kRead32,  // OpenKeyRead32
     kFull64,  // OpenKeyFull64
@@ -80,10 +81,19 @@ const PathRow kRows[kRowCount] = {
 HeldText<SUITE_PATH_CHARS> g_answers[kRowCount];
 HeldFlag g_niVisaInstalled;
 
+// RegOpenKeyA asks for the most rights the key grants (MAXIMUM_ALLOWED); a
+// 32-bit module asks the same of the 64-bit view by name.
+LONG OpenDefaultViewKey(const char* path, HKEY* key) {
+    if (kOwnRegistryViewIs64Bit) {
+        return RegOpenKeyA(HKEY_LOCAL_MACHINE, path, key);
+    }
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, MAXIMUM_ALLOWED | KEY_WOW64_64KEY, key);
+}
+
 LONG OpenRowKey(KeyOpen open, const char* path, HKEY* key) {
     switch (open) {
         case KeyOpen::kDefault:
-            return RegOpenKeyA(HKEY_LOCAL_MACHINE, path, key);
+            return OpenDefaultViewKey(path, key);
         case KeyOpen::kRead32:
             return OpenKeyRead32(HKEY_LOCAL_MACHINE, path, key);
         case KeyOpen::kFull64:

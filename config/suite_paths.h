@@ -17,10 +17,12 @@
 // without a terminator, access refused) gives the lookup's default answer,
 // and that default is held like a value that was read.
 //
-// "Default view" lookups open their key with RegOpenKeyA, which in this
-// 64-bit library reaches the 64-bit registry view; the lookups ending in 32
-// read the 32-bit view (KEY_READ), where 32-bit installers record their
-// settings. The two of a pair hold their answers independently.
+// "Default view" lookups read the 64-bit registry view with the rights the
+// key grants: the 64-bit library opens their key with RegOpenKeyA, the 32-bit
+// library with RegOpenKeyExA, MAXIMUM_ALLOWED and KEY_WOW64_64KEY, so that
+// both give the same answers. The lookups ending in 32 read the 32-bit view
+// (KEY_READ), where 32-bit installers record their settings. The two of a
+// pair hold their answers independently.
 
 #ifdef __cplusplus
 extern "C" {

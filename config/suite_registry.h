@@ -1,7 +1,8 @@
 #pragma once
 // Registry view helpers and the suite configuration key.
 //
-// The suite's keys live below HKEY_LOCAL_MACHINE in the 64-bit registry view.
+// The suite's keys live below HKEY_LOCAL_MACHINE in the 64-bit registry view,
+// for the 64-bit and the 32-bit library alike.
 // Helpers that open or create a key fill *key on success only; the caller
 // then owns the handle and closes it with RegCloseKey (RegistryKey in
 // config/registry_key.h does so). A null `key` is refused with
@@ -32,7 +33,9 @@ LONG OpenKeyRead32(HKEY parent, const char* subkey, HKEY* key);
 // An existing key is opened with its values untouched.
 LONG CreateKeyFull64(HKEY parent, const char* subkey, HKEY* key);
 // Deletes a key that has no subkeys, in the 64-bit view; a key with
-// subkeys is left in place and the call fails.
+// subkeys is left in place and the call fails. The 64-bit library calls
+// RegDeleteKeyA (its own view is the 64-bit one), the 32-bit library
+// RegDeleteKeyExA with KEY_WOW64_64KEY.
 LONG DeleteKey64(HKEY parent, const char* subkey);
 // UTF-16 twins of OpenKeyFull64 and CreateKeyFull64.
 LONG OpenKeyFull64W(HKEY parent, const wchar_t* subkey, HKEY* key);

@@ -121,6 +121,6 @@ int Check1394DriverGate() {
     }
     DWORD fileMS = kUnreadableDriverVersion;
     DWORD fileLS = kUnreadableDriverVersion;
-    GetOhci1394DriverVersion(&fileMS, &fileLS);
+    GetKeptOhci1394DriverVersion(&fileMS, &fileLS);
     return DecideDriverGate(minimum, fileMS, fileLS);
 }

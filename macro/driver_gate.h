@@ -32,10 +32,39 @@ bool DriverMeetsMinimum(DWORD fileMS, DWORD fileLS, DWORD minimumMS, DWORD minim
 // null when the value could not be read.
 int DecideDriverGate(const char* minimumText, DWORD fileMS, DWORD fileLS);
 
-// Reads what it needs afresh on every call. 1 allows, 0 refuses.
+// Reads the operating system's version and the stored minimum afresh on
+// every call, and the driver's version through GetKeptOhci1394DriverVersion,
+// so that a changed minimum or a replaced driver decides the next call.
+// 1 allows, 0 refuses.
 int Check1394DriverGate();
 
-// The file version of %windir%\system32\drivers\ohci1394.sys as the two
-// halves of its fixed version record; both kUnreadableDriverVersion when the
-// version cannot be read.
+// Capacity of the driver's path, terminator included.
+constexpr DWORD kDriverPathChars = 1024;
+
+// The driver file, %windir%\system32\drivers\ohci1394.sys of the system
+// itself: a 32-bit module under WoW64, whose system32 is redirected to
+// SysWOW64, reaches it as %windir%\Sysnative\drivers\ohci1394.sys. Writes
+// the path into `path` (kDriverPathChars); false, with `path` empty or cut
+// but terminated, when it does not fit.
+bool Ohci1394DriverPath(char* path);
+
+// The file version of the file at `path` as the two halves of its fixed
+// version record; both kUnreadableDriverVersion when it cannot be read.
+void ReadFileVersionAt(const char* path, DWORD* ms, DWORD* ls);
+
+// The driver's file version, read on every call; both halves
+// kUnreadableDriverVersion when the version cannot be read.
 void GetOhci1394DriverVersion(DWORD* ms, DWORD* ls);
+
+// The driver's file version as GetOhci1394DriverVersion gives it, without
+// reading the version resource while the file stays the same. The version is
+// kept, process-wide, with the identity of the file it was read from (size
+// and last-write time, from one attribute query); every call asks the file's
+// identity and reads the version again when the identity differs from the
+// kept one or cannot be had. A version is kept only when it could be read and
+// the file's identity was the same before and after the read. A file replaced
+// by one of the same size with the same last-write time (as a copy that keeps
+// its source's time can be) cannot be told apart and keeps the version read
+// before. Safe to call from several threads at once: each gets the version of
+// one file, never the halves of two.
+void GetKeptOhci1394DriverVersion(DWORD* ms, DWORD* ls);

@@ -3,31 +3,23 @@
 #include <new>
 
 #include "macro/driver_gate.h"
+#include "platform/module_bitness.h"
 
-namespace {
-
-constexpr DWORD kPathChars = 1024;
-
-// %windir%\system32\drivers\ohci1394.sys into `path`; false when it does not fit.
-bool DriverPath(char* path) {
-    char windows[kPathChars] = {};
-    const UINT length = GetWindowsDirectoryA(windows, kPathChars);
-    if (length == 0 || length >= kPathChars) {
+bool Ohci1394DriverPath(char* path) {
+    char windows[kDriverPathChars] = {};
+    const UINT length = GetWindowsDirectoryA(windows, kDriverPathChars);
+    if (length == 0 || length >= kDriverPathChars) {
+        path[0] = '\0';
         return false;
     }
-    const int written = std::snprintf(path, kPathChars, "%s\\system32\\drivers\\ohci1394.sys", windows);
-    return written > 0 && static_cast<DWORD>(written) < kPathChars;
+    const char* folder = SystemFolderNameFrom(kOwnSystemFolderIs64Bit, RunsUnderWow64());
+    const int written = std::snprintf(path, kDriverPathChars, "%s\\%s\\drivers\\ohci1394.sys", windows, folder);
+    return written > 0 && static_cast<DWORD>(written) < kDriverPathChars;
 }
 
-}  // namespace
-
-void GetOhci1394DriverVersion(DWORD* ms, DWORD* ls) {
+void ReadFileVersionAt(const char* path, DWORD* ms, DWORD* ls) {
     *ms = kUnreadableDriverVersion;
     *ls = kUnreadableDriverVersion;
-    char path[kPathChars] = {};
-    if (!DriverPath(path)) {
-        return;
-    }
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
     if (size == 0) {
@@ -44,4 +36,14 @@ void GetOhci1394DriverVersion(DWORD* ms, DWORD* ls) {
         *ms = fixed->dwFileVersionMS;
         *ls = fixed->dwFileVersionLS;
     }
+}
+
+void GetOhci1394DriverVersion(DWORD* ms, DWORD* ls) {
+    *ms = kUnreadableDriverVersion;
+    *ls = kUnreadableDriverVersion;
+    char path[kDriverPathChars] = {};
+    if (!Ohci1394DriverPath(path)) {
+        return;
+    }
+    ReadFileVersionAt(path, ms, ls);
 }

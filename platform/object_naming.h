@@ -28,8 +28,10 @@ char* BuildObjectName(int global, const char* name, char* dst, int capacity);
 // descriptor cannot be built (a later call tries again).
 SECURITY_ATTRIBUTES* GetSharedSecurityAttributes(void);
 
-// 1: this library is a 64-bit module and so runs on a 64-bit system; the
-// system is not asked.
+// 1 when Windows is 64-bit, else 0. The 64-bit library answers 1 without
+// asking the system (it runs only on 64-bit Windows); the 32-bit library
+// answers 1 when its process runs under WoW64, 0 on 32-bit Windows or when
+// the system cannot tell.
 int IsWindows64Bit(void);
 
 #ifdef __cplusplus

@@ -14,3 +14,11 @@ run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 "$run" build/wine/bin/run_times_bench.exe </dev/null
 # One suitecfg call (get, set) against one of suitecfg --version.
 bash scripts/tool-bench.sh </dev/null
+
+# The 1394 driver gate, in both architectures (the 32-bit one under WoW64,
+# in the 32-bit build's own prefix, stopped at the end as well).
+trap 'macroext_stop_wine; "$run" --stop "$MACROEXT_ROOT/build/wine32/wineprefix" || true' EXIT
+for preset in wine wine32; do
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target gate_bench
+    "$run" "build/$preset/bin/gate_bench.exe" </dev/null
+done

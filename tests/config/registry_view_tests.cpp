@@ -9,6 +9,7 @@
 
 #include "config/registry_key.h"
 #include "config/suite_registry.h"
+#include "platform/module_bitness.h"
 #include "tests/harness/registry_call_recorder.h"
 #include "tests/harness/registry_fixture.h"
 
@@ -123,15 +124,20 @@ TEST_P(HelperCallTest, MakesExactlyOneCallWithTheFixedArguments) {
 INSTANTIATE_TEST_SUITE_P(KeyHelpers, HelperCallTest, testing::ValuesIn(CallCases()),
                          [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CleanRegistryTest, DeleteKey64CallsThePlainDelete) {
+// The plain delete where the module's own view is the 64-bit one; a 32-bit
+// module names that view.
+TEST_F(CleanRegistryTest, DeleteKey64MakesOneDeleteInThe64BitView) {
     ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kMissing));
     RegistryCallRecorder recorder;
     ASSERT_TRUE(recorder.installed());
     EXPECT_EQ(DeleteKey64(HKEY_LOCAL_MACHINE, kMissing), ERROR_SUCCESS);
     std::vector<RegistryCall> calls = recorder.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].function, "RegDeleteKeyA");
+    EXPECT_EQ(calls[0].function, kOwnRegistryViewIs64Bit ? "RegDeleteKeyA" : "RegDeleteKeyExA");
+    EXPECT_EQ(calls[0].parent, HKEY_LOCAL_MACHINE);
     EXPECT_EQ(calls[0].subkey, kMissingW);
+    EXPECT_EQ(calls[0].access, kOwnRegistryViewIs64Bit ? 0u : static_cast<REGSAM>(KEY_WOW64_64KEY));
+    EXPECT_EQ(calls[0].optionsOrReserved, 0u);
 }
 
 // --- Missing keys and missing rights ----------------------------------------

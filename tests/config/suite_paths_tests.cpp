@@ -11,6 +11,7 @@
 
 #include "config/suite_paths.h"
 #include "config/suite_registry.h"
+#include "platform/module_bitness.h"
 #include "tests/harness/registry_call_recorder.h"
 #include "tests/harness/registry_fixture.h"
 
@@ -52,25 +53,31 @@ void PrintTo(const LookupRow& row, std::ostream* os) {
 
 const REGSAM kRead32 = 0x20219;
 const REGSAM kFull64 = 0xF013F;
+// The default-view rows read the 64-bit view with the rights the key grants:
+// the plain RegOpenKeyA where that is the module's own view, else the 64-bit
+// view named (MAXIMUM_ALLOWED | KEY_WOW64_64KEY).
+const char* const kDefaultOpen = kOwnRegistryViewIs64Bit ? "RegOpenKeyA" : "RegOpenKeyExA";
+const REGSAM kDefaultAccess = kOwnRegistryViewIs64Bit ? 0 : MAXIMUM_ALLOWED | KEY_WOW64_64KEY;
 
 const LookupRow kRows[] = {
-    {"VxipnpPath", GetVxipnpPath, RegistryView::k64, kVxipnpKey, "VXIPNPPATH", ".", ".", "RegOpenKeyA", 0},
+    {"VxipnpPath", GetVxipnpPath, RegistryView::k64, kVxipnpKey, "VXIPNPPATH", ".", ".", kDefaultOpen, kDefaultAccess},
     {"VxipnpPath32", GetVxipnpPath32, RegistryView::k32, kVxipnpKey, "VXIPNPPATH", ".", ".", "RegOpenKeyExA",
      kRead32},
     {"IviStandardRootDir", GetIviStandardRootDir, RegistryView::k64, kIviKey, "IviStandardRootDir", ".", ".",
-     "RegOpenKeyA", 0},
+     kDefaultOpen, kDefaultAccess},
     {"IviStandardRootDir32", GetIviStandardRootDir32, RegistryView::k32, kIviKey, "IviStandardRootDir", ".", ".",
      "RegOpenKeyExA", kRead32},
-    {"FrameworkPath", GetFrameworkPath, RegistryView::k64, kVxipnpKey, "FrameworkPath", ".", ".", "RegOpenKeyA", 0},
-    {"LongVxipnpPath", GetLongVxipnpPath, RegistryView::k64, kVxipnpKey, "LongVXIPNPPATH", ".", ".", "RegOpenKeyA",
-     0},
+    {"FrameworkPath", GetFrameworkPath, RegistryView::k64, kVxipnpKey, "FrameworkPath", ".", ".", kDefaultOpen,
+     kDefaultAccess},
+    {"LongVxipnpPath", GetLongVxipnpPath, RegistryView::k64, kVxipnpKey, "LongVXIPNPPATH", ".", ".", kDefaultOpen,
+     kDefaultAccess},
     {"LongFrameworkPath", GetLongFrameworkPath, RegistryView::k64, kVxipnpKey, "LongFrameworkPath", ".", ".",
-     "RegOpenKeyA", 0},
-    {"SuiteBaseDir", GetSuiteBaseDir, RegistryView::k64, kSuiteKey, "BaseDir", ".", ".", "RegOpenKeyA", 0},
+     kDefaultOpen, kDefaultAccess},
+    {"SuiteBaseDir", GetSuiteBaseDir, RegistryView::k64, kSuiteKey, "BaseDir", ".", ".", kDefaultOpen, kDefaultAccess},
     {"SuiteBaseDir32", GetSuiteBaseDir32, RegistryView::k32, kSuiteKey, "BaseDir", ".", ".", "RegOpenKeyExA",
      kRead32},
-    {"SuiteLongBaseDir", GetSuiteLongBaseDir, RegistryView::k64, kSuiteKey, "LongBaseDir", ".", ".", "RegOpenKeyA",
-     0},
+    {"SuiteLongBaseDir", GetSuiteLongBaseDir, RegistryView::k64, kSuiteKey, "LongBaseDir", ".", ".", kDefaultOpen,
+     kDefaultAccess},
     {"SuiteLongBaseDir32", GetSuiteLongBaseDir32, RegistryView::k32, kSuiteKey, "LongBaseDir", ".", ".",
      "RegOpenKeyExA", kRead32},
     {"NiVxiPath", GetNiVxiPath, RegistryView::k64, kNiVxiKey, "NIVXIPATH", "", "", "RegOpenKeyExA", kFull64},
@@ -349,6 +356,17 @@ INSTANTIATE_TEST_SUITE_P(OtherVendors, OtherVendorReadOnlyTest,
                          [](const testing::TestParamInfo<ReadOnlyCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The default-view rows ask for the rights the key grants, so a key that
+// may only be read still gives its text, in the 64-bit view.
+TEST_F(PathLookupTest, DefaultViewRowsReadAKeyThatMayOnlyBeRead) {
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kVxipnpKey, "VXIPNPPATH", "C:\\Sixty-Four"));
+    ASSERT_TRUE(testreg::SetString(RegistryView::k32, kVxipnpKey, "VXIPNPPATH", "C:\\Thirty-Two"));
+    ReadOnlyKey readOnly(RegistryView::k64, kVxipnpKey);
+    ASSERT_TRUE(readOnly.applied());
+    EXPECT_STREQ(GetVxipnpPath(), "C:\\Sixty-Four");
+    EXPECT_STREQ(GetVxipnpPath32(), "C:\\Thirty-Two");
+}
 
 // --- The ini file ------------------------------------------------------------------------
 

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "macro/driver_gate.h"
+#include "platform/module_bitness.h"
 #include "platform/windows_version.h"
 #include "tests/harness/child_process.h"
 #include "tests/harness/registry_fixture.h"
@@ -41,6 +43,13 @@ class DriverGateOsTest : public CleanRegistryTest, public testing::WithParamInte
 TEST_P(DriverGateOsTest, DecidesAsTheSystemRequires) {
     const OsCase& c = GetParam();
     ASSERT_TRUE(testreg::SetString(RegistryView::k64, kConfigKey, "1394VersionCheck", c.minimum));
+    // While Wine presents Windows 98 to a 32-bit program it ignores
+    // KEY_WOW64_64KEY, so such a child reads the 32-bit view whatever it
+    // asks for. That is Wine's doing, not the gate's: the minimum goes into
+    // that view as well, so that the case still shows the gate's decision.
+    if (!kOwnRegistryViewIs64Bit && std::string(c.wineVersion) == "win98") {
+        ASSERT_TRUE(testreg::SetString(RegistryView::k32, kConfigKey, "1394VersionCheck", c.minimum));
+    }
     InstalledDriver driver(c.driver);
     ASSERT_TRUE(driver.installed());
 

@@ -9,9 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "macro/driver_gate.h"
 #include "platform/windows_version.h"
+#include "tests/harness/import_patch.h"
 #include "tests/harness/registry_fixture.h"
 #include "tests/macro/driver_file.h"
 
@@ -270,6 +275,240 @@ TEST_F(GateOnThisSystemTest, MinimumInThe32BitViewIsNotSeen) {
     InstalledDriver driver("5.1.2600.1106");
     ASSERT_TRUE(testreg::SetString(RegistryView::k32, kConfigKey, kMinimumValue, "9.0"));
     EXPECT_EQ(Check1394DriverGate(), 1);
+}
+
+// ---- The system's own driver folder ----------------------------------------
+
+// A 32-bit program under WoW64 sees system32 redirected to SysWOW64; the
+// gate must read the system's own driver all the same. A different driver in
+// each folder shows which one decides.
+struct FolderCase {
+    const char* name;
+    const char* systemDriver;  // in %windir%\system32\drivers
+    const char* wow64Driver;   // in %windir%\SysWOW64\drivers
+    DWORD ms;
+    DWORD ls;
+    int gate;  // against the minimum 5.1.2600.2180
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DriverFolderTest : public CleanRegistryTest, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(DriverFolderTest, TheSystemsOwnFolderDecides) {
+    const FolderCase& c = GetParam();
+    ASSERT_EQ(GetWindowsVersionCode(), WV_7);
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kConfigKey, kMinimumValue, "5.1.2600.2180"));
+    InstalledDriver system(c.systemDriver);
+    InstalledDriver wow64(c.wow64Driver, Wow64DriverPath());
+    ASSERT_TRUE(wow64.installed()) << Wow64DriverPath();
+
+    char path[kDriverPathChars] = {};
+    ASSERT_TRUE(Ohci1394DriverPath(path));
+    EXPECT_EQ(_stricmp(path, InstalledDriverPath().c_str()), 0) << path;
+    DWORD ms = 0;
+    DWORD ls = 0;
+    GetOhci1394DriverVersion(&ms, &ls);
+    EXPECT_EQ(ms, c.ms);
+    EXPECT_EQ(ls, c.ls);
+    GetKeptOhci1394DriverVersion(&ms, &ls);
+    EXPECT_EQ(ms, c.ms);
+    EXPECT_EQ(ls, c.ls);
+    EXPECT_EQ(Check1394DriverGate(), c.gate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DriverFolderTest,
+    testing::Values(FolderCase{"OlderInSystem32", "5.1.2600.1106", "6.0.0.0", 0x00050001, 0x0A280452, 0},
+                    FolderCase{"NewerInSystem32", "6.0.0.0", "5.1.2600.1106", 0x00060000, 0, 1},
+                    FolderCase{"OnlyInSysWow64", "missing", "5.1.2600.1106", 0xFFFFFFFF, 0xFFFFFFFF, 1}),
+    [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// ---- The driver's version kept between calls -----------------------------------
+
+DWORD FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+}
+
+// Counts the version-resource reads of the program (the gate is linked into
+// it) while it lives.
+class VersionReadCounter {
+public:
+    VersionReadCounter()
+        : patch_(GetModuleHandleW(nullptr), "version.dll", "GetFileVersionInfoSizeA",
+                 reinterpret_cast<void*>(&Counted)) {
+        original_ = reinterpret_cast<Function>(patch_.original());
+        reads_ = 0;
+    }
+    bool installed() const { return patch_.installed(); }
+    long reads() const { return reads_.load(); }
+
+private:
+    using Function = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+    static DWORD WINAPI Counted(LPCSTR path, LPDWORD handle) {
+        ++reads_;
+        return original_(path, handle);
+    }
+    static Function original_;
+    static std::atomic<long> reads_;
+    ImportPatch patch_;
+};
+VersionReadCounter::Function VersionReadCounter::original_ = nullptr;
+std::atomic<long> VersionReadCounter::reads_{0};
+
+class KeptVersionTest : public GateOnThisSystemTest {
+protected:
+    void SetUp() override {
+        GateOnThisSystemTest::SetUp();
+        ASSERT_EQ(GetWindowsVersionCode(), WV_7);
+        ASSERT_TRUE(testreg::SetString(RegistryView::k64, kConfigKey, kMinimumValue, "5.1.2600.2180"));
+    }
+};
+
+TEST_F(KeptVersionTest, ReadsTheVersionResourceOnlyWhenTheFileChanges) {
+    InstalledDriver driver("5.1.2600.1106");
+    ASSERT_TRUE(driver.SetLastWrite(DriverFileTime(1)));
+    VersionReadCounter counter;
+    ASSERT_TRUE(counter.installed());
+
+    for (int call = 0; call < 5; ++call) {
+        EXPECT_EQ(Check1394DriverGate(), 0);
+    }
+    EXPECT_EQ(counter.reads(), 1) << "one read for five calls on one file";
+    ASSERT_TRUE(driver.SetLastWrite(DriverFileTime(2)));
+    EXPECT_EQ(Check1394DriverGate(), 0);
+    EXPECT_EQ(Check1394DriverGate(), 0);
+    EXPECT_EQ(counter.reads(), 2) << "read again once the file's time changed";
+
+    DWORD ms = 0;
+    DWORD ls = 0;
+    GetOhci1394DriverVersion(&ms, &ls);
+    GetOhci1394DriverVersion(&ms, &ls);
+    EXPECT_EQ(counter.reads(), 4) << "the plain version read reads every time";
+}
+
+// Another driver at the same path decides the very next call, whether the
+// size or only the last-write time tells the files apart.
+struct ReplaceCase {
+    const char* name;
+    const char* first;
+    unsigned firstTime;
+    const char* second;
+    unsigned secondTime;
+    bool sameSize;
+    int firstGate;
+    int secondGate;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplacedDriverTest : public KeptVersionTest, public testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplacedDriverTest, DecidesTheNextCall) {
+    const ReplaceCase& c = GetParam();
+    InstalledDriver driver(c.first);
+    ASSERT_TRUE(driver.installed());
+    ASSERT_TRUE(driver.SetLastWrite(DriverFileTime(c.firstTime)));
+    const DWORD firstSize = FileSize(driver.path());
+    EXPECT_EQ(Check1394DriverGate(), c.firstGate);
+    EXPECT_EQ(Check1394DriverGate(), c.firstGate);
+
+    const FILETIME secondTime = DriverFileTime(c.secondTime);
+    ASSERT_TRUE(driver.Replace(c.second, &secondTime));
+    ASSERT_EQ(FileSize(driver.path()) == firstSize, c.sameSize) << "the fixtures' sizes are not what the case needs";
+    EXPECT_EQ(Check1394DriverGate(), c.secondGate);
+
+    const FILETIME backTime = DriverFileTime(c.secondTime + 1);
+    ASSERT_TRUE(driver.Replace(c.first, &backTime));
+    EXPECT_EQ(Check1394DriverGate(), c.firstGate) << "the first driver back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, ReplacedDriverTest,
+    testing::Values(
+        ReplaceCase{"SameSizeNewerTime", "5.1.2600.1106", 10, "5.1.2600.2180", 20, true, 0, 1},
+        ReplaceCase{"SameSizeOlderTime", "5.1.2600.2180", 20, "5.1.2600.1106", 10, true, 1, 0},
+        ReplaceCase{"LargerFileSameTime", "5.1.2600.1106", 10, "5.1.2600.2180-padded", 10, false, 0, 1}),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KeptVersionTest, AMissingDriverThenOnePlacedDecidesTheNextCall) {
+    InstalledDriver driver("missing");
+    EXPECT_EQ(Check1394DriverGate(), 1);
+    EXPECT_EQ(Check1394DriverGate(), 1);
+    ASSERT_TRUE(driver.Replace("5.1.2600.1106"));
+    EXPECT_EQ(Check1394DriverGate(), 0);
+    driver.Remove();
+    EXPECT_EQ(Check1394DriverGate(), 1) << "driver gone again";
+}
+
+TEST_F(KeptVersionTest, AFileWithoutAVersionIsNotKept) {
+    InstalledDriver driver("no-version");
+    ASSERT_TRUE(driver.SetLastWrite(DriverFileTime(1)));
+    VersionReadCounter counter;
+    ASSERT_TRUE(counter.installed());
+    EXPECT_EQ(Check1394DriverGate(), 1);
+    EXPECT_EQ(Check1394DriverGate(), 1);
+    EXPECT_EQ(counter.reads(), 2);
+}
+
+// Readers meet the old driver or the new one while another thread keeps
+// replacing it: always both halves of one version, never a mix.
+TEST_F(KeptVersionTest, ThreadsGetOneOfTheVersionsWhileTheFileChanges) {
+    struct Version {
+        DWORD ms;
+        DWORD ls;
+    };
+    const Version older = {0x00050001, 0x0A280452};  // 5.1.2600.1106
+    const Version newer = {0x00060000, 0x00000000};  // 6.0.0.0
+    InstalledDriver driver("5.1.2600.1106");
+    ASSERT_TRUE(driver.SetLastWrite(DriverFileTime(0)));
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> mixed{0};
+    std::atomic<long> sawOlder{0};
+    std::atomic<long> sawNewer{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                DWORD ms = 0;
+                DWORD ls = 0;
+                GetKeptOhci1394DriverVersion(&ms, &ls);
+                if (ms == older.ms && ls == older.ls) {
+                    ++sawOlder;
+                } else if (ms == newer.ms && ls == newer.ls) {
+                    ++sawNewer;
+                } else {
+                    ++mixed;
+                }
+                Check1394DriverGate();
+            }
+        });
+    }
+    bool replaced = true;
+    for (unsigned round = 1; round <= 40 && replaced; ++round) {
+        const FILETIME time = DriverFileTime(round);
+        replaced = driver.Replace(round % 2 != 0 ? "6.0.0.0" : "5.1.2600.1106", &time);
+        Sleep(2);
+    }
+    stop = true;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(mixed.load(), 0) << sawOlder.load() << " older, " << sawNewer.load() << " newer";
+    EXPECT_GT(sawOlder.load(), 0);
+    EXPECT_GT(sawNewer.load(), 0);
+    DWORD ms = 0;
+    DWORD ls = 0;
+    GetKeptOhci1394DriverVersion(&ms, &ls);
+    EXPECT_EQ(ms, older.ms) << "the last one placed";
+    EXPECT_EQ(ls, older.ls);
 }
 
 }  // namespace
