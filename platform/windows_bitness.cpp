@@ -1,9 +1,14 @@
 #include "platform/object_naming.h"
 
-// A 64-bit module loads only into a 64-bit process, and a 64-bit process runs
-// only on a 64-bit system, so there is nothing to ask the system.
-static_assert(sizeof(void*) == 8, "this library is built only as a 64-bit module");
+#include <windows.h>
 
+// A 64-bit module runs only on a 64-bit system. A 32-bit module runs on a
+// 64-bit system exactly when its process runs under WoW64.
 extern "C" int IsWindows64Bit(void) {
+#if defined(_WIN64)
     return 1;
+#else
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? 1 : 0;
+#endif
 }
