@@ -88,4 +88,43 @@ TEST(BindState, ThreadsNeverSeeAPartlyFilledBinding) {
     EXPECT_EQ(complete.load(), kThreads);
 }
 
+// Calls through every entry point many times. On x86 the VISA functions are
+// __stdcall, and a caller that disagreed with the library about who removes
+// the arguments would move the stack by their size at every call: this
+// process would crash or read back wrong values long before the end.
+uint32_t CallEveryEntryPoint(const VisaBinding& visa, int rounds) {
+    constexpr ViSession kSession = 0x51;
+    MacroOp header = {};
+    header.data = kSession;
+    uint32_t mismatches = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const uint32_t value = 0x10000u * static_cast<uint32_t>(i & 0x7FFF) + 0x1234u;
+        uint8_t byte = 0;
+        uint16_t half = 0;
+        uint32_t word = 0;
+        uint32_t attribute = 0;
+        visa.viPoke8(kSession, reinterpret_cast<ViAddr>(0x10), static_cast<uint8_t>(value));
+        visa.viPeek8(kSession, reinterpret_cast<ViAddr>(0x10), &byte);
+        visa.viPoke16(kSession, reinterpret_cast<ViAddr>(0x20), static_cast<uint16_t>(value));
+        visa.viPeek16(kSession, reinterpret_cast<ViAddr>(0x20), &half);
+        visa.viPoke32(kSession, reinterpret_cast<ViAddr>(0x30), value);
+        visa.viPeek32(kSession, reinterpret_cast<ViAddr>(0x30), &word);
+        const ViStatus status = visa.viGetAttribute(kSession, VI_ATTR_TMO_VALUE, &attribute);
+        const ViStatus macro = visa.vendorMacro(kSession, &header, 1);
+        mismatches += byte != static_cast<uint8_t>(value) || half != static_cast<uint16_t>(value) || word != value ||
+                      status != 0 || attribute != 2000 || macro != 0;
+    }
+    return mismatches;
+}
+
+TEST(BindState, EveryEntryPointIsCalledWithTheLibrarysConvention) {
+    ASSERT_TRUE(SetDllDirectoryA(VisaDoubleFolder("zt_both").c_str()));
+    ASSERT_TRUE(BindVisaLibrary());
+    const VisaBinding& visa = GetVisaBinding();
+    HMODULE library = GetModuleHandleA("ztvisa32.dll");
+    ASSERT_NE(library, nullptr);
+    reinterpret_cast<void (*)(int)>(reinterpret_cast<void*>(GetProcAddress(library, "visadbl_SetLogging")))(0);
+    EXPECT_EQ(CallEveryEntryPoint(visa, 200000), 0u);
+}
+
 }  // namespace
