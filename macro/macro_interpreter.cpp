@@ -26,13 +26,27 @@ bool IsRegisterAccess(uint16_t opcode) {
     }
 }
 
+static_assert(!kViAddrNarrowerThanRecordAddress || sizeof(ViAddr) == 4,
+              "a ViAddr narrower than a record's address is 32 bits wide");
+
 // False for an access whose address this process's ViAddr cannot hold: cut
-// to its low part it would reach another register.
+// to its low part it would reach another register. The address is tested
+// first: it is nearly always narrow enough, whatever the opcode.
 bool AddressFits(const MacroOp& op) {
-    return !IsRegisterAccess(op.opcode) || op.address == static_cast<uintptr_t>(op.address);
+    return (op.address >> 32) == 0 || !IsRegisterAccess(op.opcode);
 }
 
+// The usual list has no address above 32 bits at all, which one pass over
+// the high halves shows; only a list that has one is looked at record by
+// record.
 bool EveryAddressFits(const MacroOp* ops, uint32_t count) {
+    uint64_t high = 0;
+    for (uint32_t i = 1; i < count; ++i) {
+        high |= ops[i].address >> 32;
+    }
+    if (high == 0) {
+        return true;
+    }
     for (uint32_t i = 1; i < count; ++i) {
         if (!AddressFits(ops[i])) {
             return false;

@@ -11,3 +11,10 @@ run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 "$run" build/wine/bin/settings_bench.exe </dev/null
 "$run" build/wine/bin/paths_bench.exe </dev/null
 "$run" build/wine/bin/support_probe_bench.exe </dev/null
+
+# The 32-bit (x86) build beside the 64-bit one: the software path and the
+# builder, as 32-bit clients meet them (lines prefixed "x86").
+macroext_build32 --target macro_bench builder_bench
+echo "=== x86 (build/wine32) ==="
+"$run" build/wine32/bin/macro_bench.exe </dev/null | sed 's/^/x86 /'
+"$run" build/wine32/bin/builder_bench.exe </dev/null | sed 's/^/x86 /'
