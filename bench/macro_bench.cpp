@@ -24,6 +24,7 @@
 #include "bench/bench_clock.h"
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
+#include "macro/visa_api.h"
 #include "platform/windows_version.h"
 #include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"
@@ -39,9 +40,10 @@ constexpr int kRecords = 1000;
 constexpr uint32_t kVendorMacroAttr = 0x0FFF0016;
 constexpr const char* kConfigKey = "SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion";
 
-using Poke16 = void (*)(uint32_t, void*, uint16_t);
-using VendorMacro = int32_t (*)(uint32_t, const MacroOp*, uint32_t);
-using Peek16 = void (*)(uint32_t, void*, uint16_t*);
+// The VISA functions as the library declares them (__stdcall on x86).
+using Poke16 = ViPoke16Function;
+using VendorMacro = VendorMacroFunction;
+using Peek16 = ViPeek16Function;
 
 }  // namespace
 

@@ -6,10 +6,18 @@
 
 #include <windows.h>
 
+// The GPIB-32 library's functions are __stdcall on x86; x64 has one calling
+// convention only.
+#if defined(_WIN32) && !defined(_WIN64)
+#define GPIB32_CALL __stdcall
+#else
+#define GPIB32_CALL
+#endif
+
 // The library's entry points, as the probe calls them.
-using Gpib32FindFunction = int (*)(const char* name);
-using Gpib32OnlineFunction = int (*)(int descriptor, int value);
-using Gpib32AskFunction = int (*)(int descriptor, int option, int* result);
+using Gpib32FindFunction = int(GPIB32_CALL*)(const char* name);
+using Gpib32OnlineFunction = int(GPIB32_CALL*)(int descriptor, int value);
+using Gpib32AskFunction = int(GPIB32_CALL*)(int descriptor, int option, int* result);
 
 struct Gpib32Binding {
     HMODULE library;               // null when no library is loaded

@@ -14,6 +14,17 @@
  *
  * A read opcode stores its value at the address held in `data`, so the
  * destination must lie in the lowest 4 GiB of the process.
+ *
+ * The record is the same 24 bytes in a 32-bit (x86) and a 64-bit (x64)
+ * process, at the same offsets: `address` is a 64-bit field at offset 8 in
+ * both, and the static_asserts below hold for both. A 32-bit process's VISA
+ * library takes 32-bit addresses: there a list that holds a register access
+ * whose address does not fit in 32 bits is refused whole, nothing accessed,
+ * with VI_ERROR_INV_OFFSET.
+ *
+ * On x86 viMacroExt is __stdcall (MACROEXT_CALL), like the VISA functions;
+ * the DLL exports it as plain "viMacroExt" and the import library resolves
+ * the decorated name _viMacroExt@12 to it.
  */
 #ifndef MACROEXT_H
 #define MACROEXT_H
@@ -45,6 +56,9 @@ extern "C" {
 #endif
 #ifndef VI_ERROR_TMO
 #define VI_ERROR_TMO ((int32_t)0xBFFF0015U)
+#endif
+#ifndef VI_ERROR_INV_OFFSET
+#define VI_ERROR_INV_OFFSET ((int32_t)0xBFFF0051U) /* x86: an address that does not fit in 32 bits */
 #endif
 
 typedef struct MacroOp {
@@ -88,7 +102,9 @@ _Static_assert(offsetof(MacroOp, data2) == 20, "MacroOp.data2 is at offset 20");
  * VI_SUCCESS_SYNC when the list was executed in software; VI_ERROR_TMO when a
  * MACRO_OP_WAIT16 did not see its pattern within the session's time-out (the
  * records after it were not executed); VI_ERROR_LIBRARY_NFOUND when no usable
- * VISA library could be loaded.
+ * VISA library could be loaded; VI_ERROR_INV_OFFSET (x86 only) when a list
+ * executed in software holds a register access whose address does not fit in
+ * 32 bits (nothing was accessed).
  */
 typedef int32_t (MACROEXT_CALL *ViMacroExtFunction)(uint32_t vi, const MacroOp* ops, uint32_t count);
 

@@ -2,7 +2,9 @@
 //
 // A MacroList is a register macro for one VISA session. It writes the 24-byte
 // records itself and owns the memory that its reads deliver into, taken below
-// 4 GiB where a record's 32-bit destination field can name it:
+// 4 GiB where a record's 32-bit destination field can name it (in a 64-bit
+// process by a search of the address space; in a 32-bit one every address
+// lies there, and plain allocation serves):
 //
 //     macroext::MacroList list(session);
 //     list.Poke16(0x04, 0x0001);
@@ -97,26 +99,32 @@ inline void FreePages(void* memory) {
     }
 }
 
+// In a 32-bit process every address lies below 4 GiB, so memory from the
+// ordinary allocation serves the reads as it is.
+constexpr bool kEveryAddressBelow4GiB = sizeof(void*) == 4;
+
 // Memory that lies wholly below 4 GiB: the free regions of the address space
 // are visited from the lowest usable address upwards, and the first one large
 // enough is taken at its first aligned address. Null when there is none.
 inline void* AllocatePagesBelow4GiB(size_t bytes) {
-#if defined(_WIN64)
+    if (kEveryAddressBelow4GiB) {
+        return AllocatePages(bytes);
+    }
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    const uintptr_t granularity = system.dwAllocationGranularity;
-    const uintptr_t limit = uintptr_t(1) << 32;
-    auto alignUp = [granularity](uintptr_t address) { return (address + granularity - 1) / granularity * granularity; };
-    uintptr_t address = alignUp(reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress));
+    const uint64_t granularity = system.dwAllocationGranularity;
+    const uint64_t limit = uint64_t(1) << 32;
+    auto alignUp = [granularity](uint64_t address) { return (address + granularity - 1) / granularity * granularity; };
+    uint64_t address = alignUp(reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress));
     while (address < limit && bytes <= limit - address) {
+        void* const at = reinterpret_cast<void*>(static_cast<uintptr_t>(address));
         MEMORY_BASIC_INFORMATION region;
-        if (VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) == 0) {
+        if (VirtualQuery(at, &region, sizeof region) == 0) {
             return nullptr;
         }
-        const uintptr_t regionEnd = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+        const uint64_t regionEnd = reinterpret_cast<uintptr_t>(region.BaseAddress) + uint64_t(region.RegionSize);
         if (region.State == MEM_FREE && regionEnd - address >= bytes) {
-            void* memory =
-                VirtualAlloc(reinterpret_cast<void*>(address), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+            void* memory = VirtualAlloc(at, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
             if (memory != nullptr) {
                 return memory;
             }
@@ -127,9 +135,6 @@ inline void* AllocatePagesBelow4GiB(size_t bytes) {
         }
     }
     return nullptr;
-#else
-    return AllocatePages(bytes);  // a 32-bit process has nothing above 4 GiB
-#endif
 }
 
 // Capacity after growing `capacity` to hold at least `needed` items of

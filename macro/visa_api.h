@@ -1,7 +1,9 @@
 #pragma once
 // The VISA functions this library calls, declared from the published VISA
 // conventions: sessions and attributes are 32-bit unsigned, statuses 32-bit
-// signed, register addresses pointer-sized.
+// signed, register addresses pointer-sized (32 bits in an x86 process, 64 in
+// an x64 one). On x86 every VISA function is __stdcall (_VI_FUNC); x64 has
+// one calling convention only.
 
 #include <cstdint>
 
@@ -13,10 +15,15 @@ using ViAttr = uint32_t;
 using ViAddr = void*;
 
 #if defined(_WIN32) && !defined(_WIN64)
-#define VISA_CALL __stdcall
+#define _VI_FUNC __stdcall
 #else
-#define VISA_CALL
+#define _VI_FUNC
 #endif
+
+// A register macro's `address` is 64 bits wide in every build; whether every
+// such address reaches the VISA library unchanged depends on this process's
+// ViAddr. Where it is narrower, an address that does not fit is refused.
+constexpr bool kViAddrNarrowerThanRecordAddress = sizeof(ViAddr) < sizeof(uint64_t);
 
 // Session attribute whose non-zero value says the session supports the
 // VISA library's native macro function.
@@ -25,11 +32,19 @@ constexpr ViAttr VENDOR_MACRO_ATTR = 0x0FFF0016;
 constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001A;
 constexpr uint32_t VI_TMO_INFINITE = 0xFFFFFFFF;
 
-using ViPeek8Function = void(VISA_CALL*)(ViSession vi, ViAddr address, uint8_t* value);
-using ViPeek16Function = void(VISA_CALL*)(ViSession vi, ViAddr address, uint16_t* value);
-using ViPeek32Function = void(VISA_CALL*)(ViSession vi, ViAddr address, uint32_t* value);
-using ViPoke8Function = void(VISA_CALL*)(ViSession vi, ViAddr address, uint8_t value);
-using ViPoke16Function = void(VISA_CALL*)(ViSession vi, ViAddr address, uint16_t value);
-using ViPoke32Function = void(VISA_CALL*)(ViSession vi, ViAddr address, uint32_t value);
-using ViGetAttributeFunction = ViStatus(VISA_CALL*)(ViSession vi, ViAttr attribute, void* value);
-using VendorMacroFunction = ViStatus(VISA_CALL*)(ViSession vi, const MacroOp* ops, uint32_t count);
+using ViPeek8Function = void(_VI_FUNC*)(ViSession vi, ViAddr address, uint8_t* value);
+using ViPeek16Function = void(_VI_FUNC*)(ViSession vi, ViAddr address, uint16_t* value);
+using ViPeek32Function = void(_VI_FUNC*)(ViSession vi, ViAddr address, uint32_t* value);
+using ViPoke8Function = void(_VI_FUNC*)(ViSession vi, ViAddr address, uint8_t value);
+using ViPoke16Function = void(_VI_FUNC*)(ViSession vi, ViAddr address, uint16_t value);
+using ViPoke32Function = void(_VI_FUNC*)(ViSession vi, ViAddr address, uint32_t value);
+using ViGetAttributeFunction = ViStatus(_VI_FUNC*)(ViSession vi, ViAttr attribute, void* value);
+using VendorMacroFunction = ViStatus(_VI_FUNC*)(ViSession vi, const MacroOp* ops, uint32_t count);
+
+// Opening and closing sessions: the tools and the VISA double use these; the
+// DLL itself works only on sessions its client opened.
+using ViOpenDefaultRMFunction = ViStatus(_VI_FUNC*)(ViSession* manager);
+using ViOpenFunction = ViStatus(_VI_FUNC*)(ViSession manager, const char* name, uint32_t accessMode,
+                                           uint32_t openTimeout, ViSession* session);
+using ViCloseFunction = ViStatus(_VI_FUNC*)(uint32_t object);
+using ViStatusDescFunction = ViStatus(_VI_FUNC*)(uint32_t object, ViStatus status, char description[256]);

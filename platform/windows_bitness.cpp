@@ -37,6 +37,8 @@ bool RunsUnderWow64() {
     return answer != 0;
 }
 
+// A 64-bit module runs only on a 64-bit system. A 32-bit module runs on a
+// 64-bit system exactly when its process runs under WoW64.
 extern "C" int IsWindows64Bit(void) {
     return Windows64BitFrom(kModuleIs64Bit, RunsUnderWow64()) ? 1 : 0;
 }

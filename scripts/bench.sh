@@ -22,3 +22,10 @@ for preset in wine wine32; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target gate_bench
     "$run" "build/$preset/bin/gate_bench.exe" </dev/null
 done
+
+# The 32-bit (x86) build beside the 64-bit one: the software path and the
+# builder, as 32-bit clients meet them (lines prefixed "x86").
+macroext_build32 --target macro_bench builder_bench
+echo "=== x86 (build/wine32) ==="
+"$run" build/wine32/bin/macro_bench.exe </dev/null | sed 's/^/x86 /'
+"$run" build/wine32/bin/builder_bench.exe </dev/null | sed 's/^/x86 /'

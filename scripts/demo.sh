@@ -2,17 +2,25 @@
 # Builds macroext.dll and runs the demo client against a simulated instrument,
 # a macro file through macrorun, and a short suitecfg session on a simulated
 # installed suite (left in place afterwards, for trying more).
+#   bash scripts/demo.sh          the 64-bit (x64) build, build/wine
+#   bash scripts/demo.sh --x86    the 32-bit (x86) build, build/wine32
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
+tree=wine
+if [ "${1:-}" = "--x86" ]; then
+    tree=wine32
+fi
+export MACROEXT_TREE=$tree
 macroext_install
-macroext_build --target macro_demo macrorun suitecfg visa_doubles
+macroext_build_preset "$tree" --target macro_demo macrorun suitecfg visa_doubles
 trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
+bin="build/$tree/bin"
 echo "=== An instrument whose VISA library has no native macro function ==="
-"$run" build/wine/bin/macro_demo.exe zt_nomacro </dev/null
+"$run" "$bin/macro_demo.exe" zt_nomacro </dev/null
 echo
 echo "=== An instrument whose VISA library has a native macro function ==="
-"$run" build/wine/bin/macro_demo.exe zt_both </dev/null
+"$run" "$bin/macro_demo.exe" zt_both </dev/null
 echo
 echo "=== A macro file run by macrorun against the simulated instrument ==="
 echo "\$ bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --resource VXI0::1::INSTR"

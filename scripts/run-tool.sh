@@ -4,12 +4,13 @@
 #
 #   run-tool.sh TOOL [ARGS...]
 #
+# MACROEXT_TREE picks the build: wine (x64, the default) or wine32 (x86).
 # MACROEXT_EXTRA_TARGETS names more build targets the tool needs;
 # MACROEXT_DLL_FOLDER, a folder of the build tree that Windows' DLL search
 # looks in (on the program's PATH), for the simulated VISA library.
 #
 # Builds what is missing first, quietly (the build's output is shown, on
-# standard error, only when it fails), then runs build/wine/bin/TOOL.exe in
+# standard error, only when it fails), then runs build/TREE/bin/TOOL.exe in
 # the project's Wine prefix from the caller's folder, so that paths relative
 # to it work. Standard input, output and error stay apart; the tool's exit
 # status is returned. MACROEXT_NO_BUILD=1 skips the build (the README test
@@ -19,12 +20,17 @@ caller=$(pwd)
 tool=$1
 shift
 . "$(dirname "$0")/setup.sh"   # changes to the project's root
+tree=${MACROEXT_TREE:-wine}
+case "$tree" in
+    wine | wine32) ;;
+    *) echo "$tool: MACROEXT_TREE is wine (x64) or wine32 (x86), not '$tree'" >&2; exit 125 ;;
+esac
 
 if [ "${MACROEXT_NO_BUILD:-}" != 1 ]; then
     macroext_install >&2
     log=$(mktemp)
-    if ! { [ -f build/wine/build.ninja ] || cmake --preset wine; } >"$log" 2>&1 ||
-       ! cmake --build --preset wine --target "$tool" ${MACROEXT_EXTRA_TARGETS:-} >"$log" 2>&1; then
+    if ! { [ -f "build/$tree/build.ninja" ] || cmake --preset "$tree"; } >"$log" 2>&1 ||
+       ! cmake --build --preset "$tree" --target "$tool" ${MACROEXT_EXTRA_TARGETS:-} >"$log" 2>&1; then
         cat "$log" >&2
         rm -f "$log"
         echo "$tool: the build failed (see above)" >&2
@@ -50,8 +56,8 @@ if [ -n "${MACROEXT_DLL_FOLDER:-}" ]; then
     folder=$(cd "$MACROEXT_DLL_FOLDER" && pwd)
     export WINEPATH="Z:${folder//\//\\}${WINEPATH:+;$WINEPATH}"
 fi
-export MACROEXT_WINEPREFIX="$MACROEXT_ROOT/build/wine/wineprefix"
-program="$MACROEXT_ROOT/build/wine/bin/$tool.exe"
+export MACROEXT_WINEPREFIX="$MACROEXT_ROOT/build/$tree/wineprefix"
+program="$MACROEXT_ROOT/build/$tree/bin/$tool.exe"
 cd "$caller"
 status=0
 "$MACROEXT_ROOT/tests/harness/wine-run.sh" "$program" "$@" || status=$?

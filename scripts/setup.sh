@@ -6,6 +6,11 @@ macroext_need_packages() {
     command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-x86-64-posix"
     command -v x86_64-w64-mingw32-windres >/dev/null 2>&1 || missing="$missing binutils-mingw-w64-x86-64"
     { command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; } || missing="$missing wine64"
+    # The 32-bit (x86) build: its compiler, and the 32-bit Wine that runs
+    # 32-bit programs under WoW64 beside wine64.
+    command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-i686-posix"
+    command -v i686-w64-mingw32-windres >/dev/null 2>&1 || missing="$missing binutils-mingw-w64-i686"
+    [ -x /usr/lib/wine/wine ] || missing="$missing wine32:i386"
     command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
     command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
     command -v flock >/dev/null 2>&1 || missing="$missing util-linux"
@@ -24,17 +29,39 @@ macroext_install() {
         command -v sudo >/dev/null 2>&1 || { echo "need root to install:$missing" >&2; return 1; }
         as_root="sudo"
     fi
+    case "$missing" in
+        *:i386*)
+            if ! dpkg --print-foreign-architectures | grep -qx i386; then
+                echo "Adding the i386 architecture to apt"
+                $as_root dpkg --add-architecture i386
+            fi ;;
+    esac
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
     # shellcheck disable=SC2086
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing </dev/null
 }
 
-macroext_build() {
-    cmake --preset wine >/dev/null && cmake --build --preset wine "$@"
+# macroext_build_preset PRESET [BUILD ARGS...]: configures and builds one
+# architecture (wine: x64 in build/wine, wine32: x86 in build/wine32).
+macroext_build_preset() {
+    preset=$1
+    shift
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" "$@"
 }
 
+macroext_build() {
+    macroext_build_preset wine "$@"
+}
+
+macroext_build32() {
+    macroext_build_preset wine32 "$@"
+}
+
+# Stops the Wine servers of both build trees' prefixes.
 macroext_stop_wine() {
-    "$MACROEXT_ROOT/tests/harness/wine-run.sh" --stop "$MACROEXT_ROOT/build/wine/wineprefix"
+    for tree in wine wine32; do
+        "$MACROEXT_ROOT/tests/harness/wine-run.sh" --stop "$MACROEXT_ROOT/build/$tree/wineprefix"
+    done
 }
 
 MACROEXT_ROOT=$(cd "$(dirname "$0")/.." && pwd)

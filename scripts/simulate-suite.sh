@@ -22,7 +22,8 @@ case "${1:-}" in
     *) echo "usage: simulate-suite.sh [--remove]" >&2; exit 2 ;;
 esac
 
-export MACROEXT_WINEPREFIX="$MACROEXT_ROOT/build/wine/wineprefix"
+tree=${MACROEXT_TREE:-wine}
+export MACROEXT_WINEPREFIX="$MACROEXT_ROOT/build/$tree/wineprefix"
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 
 # Wine's own reg.exe; its messages are of no use here.
@@ -33,11 +34,11 @@ reg() {
 # Nothing there is no failure.
 reg delete 'HKLM\SOFTWARE\Zantrel' /f /reg:64 || true
 if [ "${1:-}" = --remove ]; then
-    echo "simulated suite removed from build/wine/wineprefix"
+    echo "simulated suite removed from build/$tree/wineprefix"
     exit 0
 fi
 
-file="$MACROEXT_ROOT/build/wine/simulated-suite.reg"
+file="$MACROEXT_ROOT/build/$tree/simulated-suite.reg"
 cat >"$file" <<'REG'
 Windows Registry Editor Version 5.00
 
@@ -61,4 +62,4 @@ if ! reg import "$windows_file" /reg:64; then
     exit 1
 fi
 rm -f "$file"
-echo "simulated suite installed in build/wine/wineprefix (HKLM\\SOFTWARE\\Zantrel\\Tessaline, 64-bit view)"
+echo "simulated suite installed in build/$tree/wineprefix (HKLM\\SOFTWARE\\Zantrel\\Tessaline, 64-bit view)"

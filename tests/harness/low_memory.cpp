@@ -52,20 +52,24 @@ LowMemoryTaken::LowMemoryTaken() {
 size_t LowMemoryTaken::TakeFreeRegions() {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    const uintptr_t granularity = system.dwAllocationGranularity;
-    const uintptr_t limit = uintptr_t(1) << 32;
+    const uint64_t granularity = system.dwAllocationGranularity;
+    // 4 GiB, or the end of a 32-bit process's address space when that lies
+    // below it. Counted in 64 bits, where both fit.
+    const uint64_t lastAddress = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
+    const uint64_t limit = lastAddress < (uint64_t(1) << 32) ? lastAddress + 1 : uint64_t(1) << 32;
     const size_t before = regions_.size();
-    uintptr_t address = granularity;
+    uint64_t address = granularity;
     MEMORY_BASIC_INFORMATION region;
-    while (address < limit && VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) != 0) {
-        const uintptr_t base = reinterpret_cast<uintptr_t>(region.BaseAddress);
-        uintptr_t end = base + region.RegionSize;
+    while (address < limit &&
+           VirtualQuery(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &region, sizeof region) != 0) {
+        const uint64_t base = reinterpret_cast<uintptr_t>(region.BaseAddress);
+        uint64_t end = base + region.RegionSize;
         if (end > limit) {
             end = limit;
         }
-        const uintptr_t start = (base + granularity - 1) / granularity * granularity;
+        const uint64_t start = (base + granularity - 1) / granularity * granularity;
         if (region.State == MEM_FREE && start < end) {
-            Take(start, end, granularity);
+            Take(static_cast<uintptr_t>(start), static_cast<uintptr_t>(end), static_cast<uintptr_t>(granularity));
         }
         address = end > address ? end : address + granularity;
     }

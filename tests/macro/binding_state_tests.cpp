@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/kernel_handle.h"
 #include "macro/visa_binding.h"
 #include "tests/harness/test_paths.h"
 
@@ -86,6 +87,58 @@ TEST(BindState, ThreadsNeverSeeAPartlyFilledBinding) {
         thread.join();
     }
     EXPECT_EQ(complete.load(), kThreads);
+}
+
+// Calls through every entry point many times, on a thread with a small
+// stack. On x86 the VISA functions are __stdcall; a caller that disagreed
+// with the library about who removes the arguments would move the stack by
+// their size at every call and overflow that stack long before the end.
+struct EntryPointRun {
+    const VisaBinding* visa;
+    int rounds;
+    uint32_t mismatches;
+};
+
+DWORD WINAPI CallEveryEntryPoint(void* context) {
+    constexpr ViSession kSession = 0x51;
+    EntryPointRun& run = *static_cast<EntryPointRun*>(context);
+    const VisaBinding& visa = *run.visa;
+    MacroOp header = {};
+    header.data = kSession;
+    for (int i = 0; i < run.rounds; ++i) {
+        const uint32_t value = 0x10000u * static_cast<uint32_t>(i & 0x7FFF) + 0x1234u;
+        uint8_t byte = 0;
+        uint16_t half = 0;
+        uint32_t word = 0;
+        uint32_t attribute = 0;
+        visa.viPoke8(kSession, reinterpret_cast<ViAddr>(0x10), static_cast<uint8_t>(value));
+        visa.viPeek8(kSession, reinterpret_cast<ViAddr>(0x10), &byte);
+        visa.viPoke16(kSession, reinterpret_cast<ViAddr>(0x20), static_cast<uint16_t>(value));
+        visa.viPeek16(kSession, reinterpret_cast<ViAddr>(0x20), &half);
+        visa.viPoke32(kSession, reinterpret_cast<ViAddr>(0x30), value);
+        visa.viPeek32(kSession, reinterpret_cast<ViAddr>(0x30), &word);
+        const ViStatus status = visa.viGetAttribute(kSession, VI_ATTR_TMO_VALUE, &attribute);
+        const ViStatus macro = visa.vendorMacro(kSession, &header, 1);
+        run.mismatches += byte != static_cast<uint8_t>(value) || half != static_cast<uint16_t>(value) ||
+                          word != value || status != 0 || attribute != 2000 || macro != 0;
+    }
+    return 0;
+}
+
+TEST(BindState, EveryEntryPointIsCalledWithTheLibrarysConvention) {
+    ASSERT_TRUE(SetDllDirectoryA(VisaDoubleFolder("zt_both").c_str()));
+    ASSERT_TRUE(BindVisaLibrary());
+    HMODULE library = GetModuleHandleA("ztvisa32.dll");
+    ASSERT_NE(library, nullptr);
+    reinterpret_cast<void (*)(int)>(reinterpret_cast<void*>(GetProcAddress(library, "visadbl_SetLogging")))(0);
+
+    // 100000 rounds would move the stack by megabytes; it has 256 KiB.
+    EntryPointRun run = {&GetVisaBinding(), 100000, 0};
+    KernelHandle thread(
+        CreateThread(nullptr, 256 * 1024, CallEveryEntryPoint, &run, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    ASSERT_TRUE(thread.IsOpen());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(run.mismatches, 0u);
 }
 
 }  // namespace

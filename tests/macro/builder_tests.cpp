@@ -6,6 +6,7 @@
 
 #include "macro/macroext.hpp"
 #include "tests/harness/allocation_watch.h"
+#include "tests/harness/import_patch.h"
 #include "tests/harness/low_memory.h"
 #include "tests/macro/macro_fixture.h"
 
@@ -274,7 +275,39 @@ TEST_F(BuilderTest, ReservedListIsBuiltWithoutAllocating) {
 
 // ---- No memory below 4 GiB --------------------------------------------------
 
+// ---- Where the values' memory comes from ----------------------------------
+
+// The function that the patched import reached before (on x86 "&VirtualQuery"
+// would name this program's own stub, which leads through the patched slot).
+decltype(&VirtualQuery) g_virtualQuery = nullptr;
+int g_addressSpaceQueries = 0;
+
+SIZE_T WINAPI CountVirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION region, SIZE_T size) {
+    ++g_addressSpaceQueries;
+    return g_virtualQuery(address, region, size);
+}
+
+TEST(Builder, SearchesTheAddressSpaceOnlyWhereMemoryLiesAbove4GiB) {
+    ImportPatch query(GetModuleHandleA(nullptr), "KERNEL32.dll", "VirtualQuery",
+                      reinterpret_cast<void*>(&CountVirtualQuery));
+    ASSERT_TRUE(query.installed());
+    g_virtualQuery = reinterpret_cast<decltype(&VirtualQuery)>(query.original());
+    g_addressSpaceQueries = 0;
+    MacroList list(kListSession, nullptr);
+    ASSERT_TRUE(list.Peek16(0x06).valid());
+    const int queries = g_addressSpaceQueries;
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(queries, 0) << "in a 32-bit process every address lies below 4 GiB";
+    } else {
+        EXPECT_GT(queries, 0) << "a 64-bit process searches for memory below 4 GiB";
+    }
+    EXPECT_TRUE(IsWritableLowMemory(list.records()[1].data, 2));
+}
+
 TEST_F(BuilderTest, NoLowMemoryFailsTheListAndNothingRuns) {
+    if (sizeof(void*) == 4) {
+        GTEST_SKIP() << "in a 32-bit process all memory lies below 4 GiB: without low memory there is no memory";
+    }
     MacroList list = NewBuilder();
     {
         LowMemoryTaken taken;

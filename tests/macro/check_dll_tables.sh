@@ -1,21 +1,54 @@
 #!/bin/sh
-# Reads the export and import tables of the built DLL:
+# Reads the export and import tables of built modules:
 #   check_dll_tables.sh OBJDUMP DLL
-# It must export viMacroExt and nothing else, undecorated, and import only
-# Windows system DLLs.
+#       The product's DLL exports viMacroExt and nothing else, undecorated,
+#       and imports only Windows system DLLs.
+#   check_dll_tables.sh OBJDUMP --plain-exports NAME... -- MODULE...
+#       Each module (a test double) exports every NAME given and no name
+#       that carries a calling-convention decoration (name@N, _name).
 set -eu
 objdump=$1
-dll=$2
-tables=$("$objdump" -p "$dll")
+shift
 
-exports=$(printf '%s\n' "$tables" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p')
+exports_of() {
+    "$objdump" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p'
+}
+
+check_plain_exports() {
+    names=
+    while [ "$1" != "--" ]; do names="$names $1"; shift; done
+    shift
+    status=0
+    for module in "$@"; do
+        exports=$(exports_of "$module")
+        decorated=$(printf '%s\n' "$exports" | grep -E '@[0-9]+$|^_' || true)
+        if [ -n "$decorated" ]; then
+            echo "FAIL: $module exports decorated names: $(echo $decorated)"
+            status=1
+        fi
+        for name in $names; do
+            printf '%s\n' "$exports" | grep -qx "$name" || { echo "FAIL: $module does not export $name"; status=1; }
+        done
+    done
+    [ $status -eq 0 ] && echo "plain exports in $# modules"
+    return $status
+}
+
+if [ "$1" = "--plain-exports" ]; then
+    shift
+    check_plain_exports "$@"
+    exit $?
+fi
+
+dll=$1
+exports=$(exports_of "$dll")
 if [ "$exports" != "viMacroExt" ]; then
     echo "FAIL: exports are [$exports], expected exactly viMacroExt"
     exit 1
 fi
 
 allowed=" kernel32.dll advapi32.dll version.dll shell32.dll msvcrt.dll ucrtbase.dll "
-imports=$(printf '%s\n' "$tables" | sed -n 's/^[[:space:]]*DLL Name: //p')
+imports=$("$objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
 [ -n "$imports" ] || { echo "FAIL: no import table found"; exit 1; }
 status=0
 for dll_name in $imports; do

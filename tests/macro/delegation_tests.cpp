@@ -134,6 +134,22 @@ TEST_F(DelegationTest, CountZeroIsStillDelegated) {
     EXPECT_EQ(calls[0].address, 0u);
 }
 
+// The native function takes the list as the client made it: an address
+// above 32 bits, which a 32-bit process's software path refuses, reaches it
+// whole in either architecture.
+TEST_F(DelegationTest, WideAddressesReachTheNativeFunctionUnchanged) {
+    Bind("zt_both");
+    visa_.SetAttribute(kVendorMacroAttr, 0, 1);
+    constexpr uint64_t kWide = 0x100000040ull;
+    auto list = NewList();
+    Append(list, MACRO_OP_POKE16, kWide, 0x1234);
+    EXPECT_EQ(Run(list), 0);
+    ASSERT_EQ(MacroCalls().size(), 1u);
+    EXPECT_EQ(visa_.GetRegister(kWide), 0x1234u);
+    EXPECT_EQ(visa_.GetRegister(0x40), 0u) << "the address was not cut";
+    EXPECT_EQ(RegisterAccesses(), 0u);
+}
+
 TEST_F(DelegationTest, AsksAndDecidesAgainOnEveryCall) {
     Bind("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);

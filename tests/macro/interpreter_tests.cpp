@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "tests/harness/import_patch.h"
 #include "tests/harness/low_memory.h"
@@ -248,6 +249,123 @@ TEST_F(MacroTest, ClientSessionIsNotUsedForRegisterAccess) {
     EXPECT_EQ(Run(list), VI_SUCCESS_SYNC);
     for (const VisaDoubleCall& call : DeviceCalls()) {
         EXPECT_EQ(call.session, kListSession);
+    }
+}
+
+// ---- Addresses wider than this process's ViAddr -------------------------
+
+// A 32-bit process's VISA library takes 32-bit addresses: an address above
+// 4 GiB cut to its low half would reach another register.
+constexpr bool kViAddrIs32Bits = sizeof(void*) == 4;
+constexpr uint64_t kWideAddress = 0x100000040ull;  // kRegister with bit 32 set
+
+struct AccessCase {
+    const char* name;
+    uint16_t opcode;
+};
+
+const AccessCase kAccesses[] = {{"Wait16", MACRO_OP_WAIT16},     {"Poke8", MACRO_OP_POKE8},
+                                {"Poke16", MACRO_OP_POKE16},     {"Poke32", MACRO_OP_POKE32},
+                                {"Modify16", MACRO_OP_MODIFY16}, {"Peek8", MACRO_OP_PEEK8},
+                                {"Peek16", MACRO_OP_PEEK16},     {"Peek32", MACRO_OP_PEEK32}};
+
+bool IsRead(uint16_t opcode) {
+    return opcode >= MACRO_OP_PEEK8 && opcode <= MACRO_OP_PEEK32;
+}
+
+// An access of `opcode` that ends at once: a wait with no mask reads once, a
+// read with no destination goes to scratch.
+void AppendAccess(std::vector<MacroOp>& list, uint16_t opcode, uint64_t address) {
+    const uint32_t data = opcode == MACRO_OP_WAIT16 || IsRead(opcode) ? 0 : 0x8000;
+    Append(list, opcode, address, data);
+}
+
+class WideAddressTest : public MacroTest, public testing::WithParamInterface<AccessCase> {};
+
+TEST_P(WideAddressTest, RefusesTheWholeListOnX86AndPassesItWholeOnX64) {
+    Bind("zt_nomacro");
+    visa_.SetRegister(kRegister, 0);  // the register the cut address would reach
+    visa_.SetRegister(kWideAddress, 0);
+    auto list = NewList();
+    Append(list, MACRO_OP_POKE16, 0x04, 0x1111);           // before the wide record
+    Append(list, MACRO_OP_PEEK16, 0x04, 0);
+    AppendAccess(list, GetParam().opcode, kWideAddress);  // record 3
+    Append(list, MACRO_OP_POKE16, 0x08, 0x2222);           // after it
+
+    const int32_t status = Run(list);
+
+    const auto calls = DeviceCalls();
+    if (kViAddrIs32Bits) {
+        EXPECT_EQ(status, VI_ERROR_INV_OFFSET);
+        EXPECT_TRUE(calls.empty()) << "nothing is accessed, not even the records before it";
+        EXPECT_EQ(visa_.GetRegister(0x04), 0u);
+    } else {
+        EXPECT_EQ(status, VI_SUCCESS_SYNC);
+        ASSERT_GE(calls.size(), 4u);
+        EXPECT_EQ(calls[2].address, kWideAddress) << "all 64 bits reach the VISA library";
+    }
+    for (const VisaDoubleCall& call : calls) {
+        EXPECT_NE(call.address, kRegister) << "the cut address is never reached";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAccess, WideAddressTest, testing::ValuesIn(kAccesses),
+                         [](const testing::TestParamInfo<AccessCase>& info) { return info.param.name; });
+
+TEST_F(MacroTest, AddressOfExactly32BitsRuns) {
+    Bind("zt_nomacro");
+    constexpr uint64_t kTop = 0xFFFFFFFFull;
+    auto list = NewList();
+    for (const AccessCase& access : kAccesses) {
+        AppendAccess(list, access.opcode, kTop);
+    }
+    EXPECT_EQ(Run(list), VI_SUCCESS_SYNC);
+    const auto calls = DeviceCalls();
+    EXPECT_EQ(calls.size(), std::size(kAccesses) + 1) << "one call per access, two for the modify";
+    for (const VisaDoubleCall& call : calls) {
+        EXPECT_EQ(call.address, kTop);
+    }
+}
+
+TEST_F(MacroTest, PausesAndUnknownOpcodesWithWideAddressesRun) {
+    Bind("zt_nomacro");
+    auto list = NewList();
+    Append(list, MACRO_OP_DELAY, ~0ull, 0);
+    Append(list, 0, ~0ull, 0x1234);
+    Append(list, 0x11, kWideAddress, 0x1234);
+    Append(list, 0xFFFF, kWideAddress, 0x1234);
+    Append(list, MACRO_OP_POKE16, 0x04, 0x3333);
+    EXPECT_EQ(Run(list), VI_SUCCESS_SYNC);
+    const auto calls = DeviceCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].op, VISADBL_POKE16);
+}
+
+// A read into the list can widen a later record's address after the list
+// was checked; that record is not cut either.
+TEST_F(MacroTest, ReadThatWidensALaterAddressIsNotCut) {
+    Bind("zt_nomacro");
+    visa_.SetRegister(0x10, 1);  // becomes the high half of record 2's address
+    auto list = NewList();
+    Append(list, MACRO_OP_PEEK32, 0x10);          // 1: reads into record 2's address, bits 32 to 63
+    Append(list, MACRO_OP_POKE16, 0x50, 0x4444);  // 2
+    Append(list, MACRO_OP_POKE16, 0x08, 0x5555);  // 3
+    LowList low(list);
+    ASSERT_NE(low.ops(), nullptr);
+    low.ops()[1].data = low.AddressOf(&MacroOp::address, 2) + 4;
+
+    const int32_t status = Run(low);
+
+    const auto calls = DeviceCalls();
+    EXPECT_EQ(visa_.GetRegister(0x50), 0u) << "the cut address is never reached";
+    if (kViAddrIs32Bits) {
+        EXPECT_EQ(status, VI_ERROR_INV_OFFSET);
+        ASSERT_EQ(calls.size(), 1u) << "the list stops at the widened record";
+        EXPECT_EQ(calls[0].op, VISADBL_PEEK32);
+    } else {
+        EXPECT_EQ(status, VI_SUCCESS_SYNC);
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[1].address, 0x100000050ull);
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
+#include "gpib/gpib32_binding.h"
 #include "tests/doubles/gpib/gpib32_double.h"
 
 #define DOUBLE_EXPORT extern "C" __declspec(dllexport)
@@ -89,24 +91,29 @@ __declspec(dllexport) char CopyrightString[kGpib32DoubleCopyrightBytes] = "Copyr
 }
 #endif
 
+// The library's functions, declared as the probe declares them (__stdcall on
+// x86). The steering exports (gpibdbl_*) are the double's own and keep the
+// default C convention.
 #if GPIBDBL_HAS_IBFIND
-DOUBLE_EXPORT int ibfindA(const char* name) {
+DOUBLE_EXPORT int GPIB32_CALL ibfindA(const char* name) {
     Gpib32DoubleCall call = NewCall(GPIBDBL_IBFIND, FindAnswerFor(name), 0);
     CopyName(call.name, sizeof call.name, name);
     Log(call);
     return call.descriptor;
 }
+static_assert(std::is_same_v<decltype(&ibfindA), Gpib32FindFunction>, "ibfindA as the probe calls it");
 #endif
 
 #if GPIBDBL_HAS_IBONL
-DOUBLE_EXPORT int ibonl(int descriptor, int value) {
+DOUBLE_EXPORT int GPIB32_CALL ibonl(int descriptor, int value) {
     Log(NewCall(GPIBDBL_IBONL, descriptor, value));
     return 0;
 }
+static_assert(std::is_same_v<decltype(&ibonl), Gpib32OnlineFunction>, "ibonl as the probe calls it");
 #endif
 
 #if GPIBDBL_HAS_IBASK
-DOUBLE_EXPORT int ibask(int descriptor, int option, int* result) {
+DOUBLE_EXPORT int GPIB32_CALL ibask(int descriptor, int option, int* result) {
     Gpib32DoubleCall call = NewCall(GPIBDBL_IBASK, descriptor, option);
     Locked lock;
     if (g_askWrites && result != nullptr) {
@@ -117,6 +124,7 @@ DOUBLE_EXPORT int ibask(int descriptor, int option, int* result) {
     Log(call);
     return g_askStatus;
 }
+static_assert(std::is_same_v<decltype(&ibask), Gpib32AskFunction>, "ibask as the probe calls it");
 #endif
 
 DOUBLE_EXPORT const char* gpibdbl_Variant() {

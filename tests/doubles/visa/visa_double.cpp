@@ -8,8 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
-#include "macro/macroext.h"
+#include "macro/visa_api.h"
 #include "tests/doubles/visa/visa_double.h"
 #include "tests/doubles/visa/visa_double_internal.h"
 
@@ -160,44 +161,53 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 }
 
 // ---- VISA entry points -------------------------------------------------
+// Declared as the library declares them (__stdcall on x86); each one is
+// checked against the library's own type of it. The steering exports below
+// are the double's own and keep the default C convention.
 
-DOUBLE_EXPORT void viPeek8(uint32_t vi, void* address, uint8_t* value) {
+DOUBLE_EXPORT void _VI_FUNC viPeek8(uint32_t vi, void* address, uint8_t* value) {
     const uint8_t read = static_cast<uint8_t>(ReadRegister(AddressOf(address)));
     *value = read;
     Log(VISADBL_PEEK8, vi, AddressOf(address), read, AddressOf(value), 0);
 }
+static_assert(std::is_same_v<decltype(&viPeek8), ViPeek8Function>, "viPeek8 as its callers declare it");
 
-DOUBLE_EXPORT void viPeek16(uint32_t vi, void* address, uint16_t* value) {
+DOUBLE_EXPORT void _VI_FUNC viPeek16(uint32_t vi, void* address, uint16_t* value) {
     const uint16_t read = static_cast<uint16_t>(ReadRegister(AddressOf(address)));
     *value = read;
     Log(VISADBL_PEEK16, vi, AddressOf(address), read, AddressOf(value), 0);
 }
+static_assert(std::is_same_v<decltype(&viPeek16), ViPeek16Function>, "viPeek16 as its callers declare it");
 
-DOUBLE_EXPORT void viPeek32(uint32_t vi, void* address, uint32_t* value) {
+DOUBLE_EXPORT void _VI_FUNC viPeek32(uint32_t vi, void* address, uint32_t* value) {
     const uint32_t read = ReadRegister(AddressOf(address));
     *value = read;
     Log(VISADBL_PEEK32, vi, AddressOf(address), read, AddressOf(value), 0);
 }
+static_assert(std::is_same_v<decltype(&viPeek32), ViPeek32Function>, "viPeek32 as its callers declare it");
 
 #if VISA_DOUBLE_HAS_POKE8
-DOUBLE_EXPORT void viPoke8(uint32_t vi, void* address, uint8_t value) {
+DOUBLE_EXPORT void _VI_FUNC viPoke8(uint32_t vi, void* address, uint8_t value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE8, vi, AddressOf(address), value, 0, 0);
 }
+static_assert(std::is_same_v<decltype(&viPoke8), ViPoke8Function>, "viPoke8 as its callers declare it");
 #endif
 
-DOUBLE_EXPORT void viPoke16(uint32_t vi, void* address, uint16_t value) {
+DOUBLE_EXPORT void _VI_FUNC viPoke16(uint32_t vi, void* address, uint16_t value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE16, vi, AddressOf(address), value, 0, 0);
 }
+static_assert(std::is_same_v<decltype(&viPoke16), ViPoke16Function>, "viPoke16 as its callers declare it");
 
-DOUBLE_EXPORT void viPoke32(uint32_t vi, void* address, uint32_t value) {
+DOUBLE_EXPORT void _VI_FUNC viPoke32(uint32_t vi, void* address, uint32_t value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE32, vi, AddressOf(address), value, 0, 0);
 }
+static_assert(std::is_same_v<decltype(&viPoke32), ViPoke32Function>, "viPoke32 as its callers declare it");
 
 #if VISA_DOUBLE_HAS_GET_ATTRIBUTE
-DOUBLE_EXPORT int32_t viGetAttribute(uint32_t vi, uint32_t attribute, void* value) {
+DOUBLE_EXPORT int32_t _VI_FUNC viGetAttribute(uint32_t vi, uint32_t attribute, void* value) {
     int32_t status = kVisaDoubleUnsetAttributeStatus;
     uint32_t given = 0;
     {
@@ -215,18 +225,22 @@ DOUBLE_EXPORT int32_t viGetAttribute(uint32_t vi, uint32_t attribute, void* valu
     Log(VISADBL_GET_ATTRIBUTE, vi, 0, given, AddressOf(value), attribute);
     return status;
 }
+static_assert(std::is_same_v<decltype(&viGetAttribute), ViGetAttributeFunction>,
+              "viGetAttribute as its callers declare it");
 #endif
 
 #if VISA_DOUBLE_HAS_ZT_MACRO
-DOUBLE_EXPORT int32_t viZTMacro(uint32_t vi, const MacroOp* ops, uint32_t count) {
+DOUBLE_EXPORT int32_t _VI_FUNC viZTMacro(uint32_t vi, const MacroOp* ops, uint32_t count) {
     return RunMacro(VISADBL_ZT_MACRO, vi, ops, count);
 }
+static_assert(std::is_same_v<decltype(&viZTMacro), VendorMacroFunction>, "viZTMacro as its callers declare it");
 #endif
 
 #if VISA_DOUBLE_HAS_VL_MACRO
-DOUBLE_EXPORT int32_t viVLMacro(uint32_t vi, const MacroOp* ops, uint32_t count) {
+DOUBLE_EXPORT int32_t _VI_FUNC viVLMacro(uint32_t vi, const MacroOp* ops, uint32_t count) {
     return RunMacro(VISADBL_VL_MACRO, vi, ops, count);
 }
+static_assert(std::is_same_v<decltype(&viVLMacro), VendorMacroFunction>, "viVLMacro as its callers declare it");
 #endif
 
 // ---- Steering ------------------------------------------------------------

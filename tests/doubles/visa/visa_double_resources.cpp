@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
+#include "macro/visa_api.h"
 #include "tests/doubles/visa/visa_double.h"
 #include "tests/doubles/visa/visa_double_internal.h"
 
@@ -130,7 +132,7 @@ void ResetSessions() {
     std::memset(g_sessions, 0, sizeof g_sessions);
 }
 
-DOUBLE_EXPORT int32_t viOpenDefaultRM(uint32_t* manager) {
+DOUBLE_EXPORT int32_t _VI_FUNC viOpenDefaultRM(uint32_t* manager) {
     uint32_t opened = 0;
     {
         SessionsLocked lock;
@@ -141,9 +143,11 @@ DOUBLE_EXPORT int32_t viOpenDefaultRM(uint32_t* manager) {
     Log(VISADBL_OPEN_DEFAULT_RM, opened, 0, static_cast<uint32_t>(status), 0, 0);
     return status;
 }
+static_assert(std::is_same_v<decltype(&viOpenDefaultRM), ViOpenDefaultRMFunction>,
+              "viOpenDefaultRM as its callers declare it");
 
-DOUBLE_EXPORT int32_t viOpen(uint32_t manager, const char* name, uint32_t accessMode, uint32_t openTimeout,
-                             uint32_t* session) {
+DOUBLE_EXPORT int32_t _VI_FUNC viOpen(uint32_t manager, const char* name, uint32_t accessMode,
+                                      uint32_t openTimeout, uint32_t* session) {
     (void)accessMode;
     (void)openTimeout;
     *session = 0;
@@ -169,9 +173,10 @@ DOUBLE_EXPORT int32_t viOpen(uint32_t manager, const char* name, uint32_t access
     Log(VISADBL_OPEN, *session, manager, static_cast<uint32_t>(status), 0, 0);
     return status;
 }
+static_assert(std::is_same_v<decltype(&viOpen), ViOpenFunction>, "viOpen as its callers declare it");
 
 // Closing a resource manager closes the sessions opened through it.
-DOUBLE_EXPORT int32_t viClose(uint32_t object) {
+DOUBLE_EXPORT int32_t _VI_FUNC viClose(uint32_t object) {
     int32_t status = kErrorInvalidObject;
     {
         SessionsLocked lock;
@@ -191,8 +196,9 @@ DOUBLE_EXPORT int32_t viClose(uint32_t object) {
     Log(VISADBL_CLOSE, object, 0, static_cast<uint32_t>(status), 0, 0);
     return status;
 }
+static_assert(std::is_same_v<decltype(&viClose), ViCloseFunction>, "viClose as its callers declare it");
 
-DOUBLE_EXPORT int32_t viStatusDesc(uint32_t object, int32_t status, char description[256]) {
+DOUBLE_EXPORT int32_t _VI_FUNC viStatusDesc(uint32_t object, int32_t status, char description[256]) {
     int32_t result = kWarnUnknownStatus;
     std::snprintf(description, 256, "Unknown status code 0x%08X.", static_cast<unsigned>(status));
     for (const StatusText& known : kStatusTexts) {
@@ -204,3 +210,4 @@ DOUBLE_EXPORT int32_t viStatusDesc(uint32_t object, int32_t status, char descrip
     Log(VISADBL_STATUS_DESC, object, 0, static_cast<uint32_t>(status), 0, 0);
     return result;
 }
+static_assert(std::is_same_v<decltype(&viStatusDesc), ViStatusDescFunction>, "viStatusDesc as its callers declare it");
