@@ -6,12 +6,16 @@
 #   check_dll_tables.sh OBJDUMP --plain-exports NAME... -- MODULE...
 #       Each module (a test double) exports every NAME given and no name
 #       that carries a calling-convention decoration (name@N, _name).
+#   check_dll_tables.sh NM --c-convention LIBRARY NAME...
+#       The static library defines every NAME with C linkage in the default
+#       C convention (on x86 "_NAME", never "_NAME@N"), and no C-linkage
+#       function of it is __stdcall.
 set -eu
-objdump=$1
+tool=$1  # objdump, or nm for --c-convention
 shift
 
 exports_of() {
-    "$objdump" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p'
+    "$tool" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p'
 }
 
 check_plain_exports() {
@@ -34,6 +38,29 @@ check_plain_exports() {
     return $status
 }
 
+check_c_convention() {
+    library=$1
+    shift
+    symbols=$("$tool" -g --defined-only "$library" | sed -n 's/^[0-9a-fA-F]* T //p')
+    status=0
+    stdcall=$(printf '%s\n' "$symbols" | grep -E '^_?[A-Za-z][A-Za-z0-9_]*@[0-9]+$' || true)
+    if [ -n "$stdcall" ]; then
+        echo "FAIL: $library defines __stdcall C functions: $(echo $stdcall)"
+        status=1
+    fi
+    for name in "$@"; do
+        printf '%s\n' "$symbols" | grep -qxE "_?$name" || { echo "FAIL: $library does not define $name as a C function"; status=1; }
+    done
+    [ $status -eq 0 ] && echo "C convention: $# functions checked in $library"
+    return $status
+}
+
+if [ "$1" = "--c-convention" ]; then
+    shift
+    check_c_convention "$@"
+    exit $?
+fi
+
 if [ "$1" = "--plain-exports" ]; then
     shift
     check_plain_exports "$@"
@@ -48,7 +75,7 @@ if [ "$exports" != "viMacroExt" ]; then
 fi
 
 allowed=" kernel32.dll advapi32.dll version.dll shell32.dll msvcrt.dll ucrtbase.dll "
-imports=$("$objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
+imports=$("$tool" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
 [ -n "$imports" ] || { echo "FAIL: no import table found"; exit 1; }
 status=0
 for dll_name in $imports; do
