@@ -61,6 +61,16 @@ TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetterAndTheAliasT
                         "as the value the suite reads (49), which import stores as REG_DWORD");
 }
 
+// A count of one is said in the singular.
+TEST_F(SuitecfgTransfer, ExportCountsInTheRightNumber) {
+    InstallSuite();
+    ASSERT_EQ(Suitecfg({"alias", "--devices", "dmm", "GPIB0::22::INSTR"}).exitCode, 0u);
+    const std::string file = ScratchPath("one.json");
+    SuitecfgRun exported = Suitecfg({"export", file});
+    ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
+    EXPECT_EQ(exported.out, "exported 1 setting and 1 alias to " + file + "\n");
+}
+
 // The heart of it: export, a cleaned registry with only what the installer
 // leaves, import, and show, aliases and aliases --visa give the same as on
 // the first machine. The machine was configured through the tool itself,

@@ -89,3 +89,7 @@ std::string Quoted(const std::string& utf8) {
     }
     return "'" + CutText(utf8, kShown) + "' (" + std::to_string(characters) + " characters)";
 }
+
+std::string Counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}

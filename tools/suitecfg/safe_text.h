@@ -23,3 +23,6 @@ std::string Quoted(const std::string& utf8);
 // UTF-8 text with controls escaped, cut to its first `maxChars` characters
 // with "..." when it is longer.
 std::string CutText(const std::string& utf8, size_t maxChars);
+
+// "1 alias", "3 aliases": a count with its noun in the right number.
+std::string Counted(size_t count, const char* one, const char* many);

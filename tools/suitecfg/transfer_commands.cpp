@@ -434,8 +434,8 @@ int RunExport(const Request& request) {
         Complain("export: cannot write " + Quoted(request.file) + ": " + problem);
         return kExitRefused;
     }
-    WriteLine(Stream::kOut, "exported " + std::to_string(settings.size()) + " settings and " +
-                                std::to_string(aliasCount) + " aliases to " + request.file);
+    WriteLine(Stream::kOut, "exported " + Counted(settings.size(), "setting", "settings") + " and " +
+                                Counted(aliasCount, "alias", "aliases") + " to " + request.file);
     return kExitDone;
 }
 
@@ -466,8 +466,7 @@ int ReadImport(const Request& request, const std::string& source, ImportFile* fi
     for (const std::string& each : problems) {
         Complain("import: " + each);
     }
-    Complain("import: nothing written: " + std::to_string(problems.size()) + " problem" +
-             (problems.size() == 1 ? "" : "s") + " in " + source);
+    Complain("import: nothing written: " + Counted(problems.size(), "problem", "problems") + " in " + source);
     return kExitUsage;
 }
 
