@@ -172,6 +172,21 @@ TEST_F(SuitecfgTransfer, ExportNamesTheAliasEntriesItCannotCarry) {
     EXPECT_EQ(run.err, "suitecfg: export: note: Devices huge is not exported: its text is too long to read\n");
 }
 
+// A name of 255 characters of the ANSI code page is one the table holds,
+// however many bytes its UTF-8 form in the file takes.
+TEST_F(SuitecfgTransfer, LongAliasNameOutsideAsciiTravelsBothWays) {
+    InstallSuite();
+    const std::string name(255, '\xe9');  // e acute in code page 1252; two bytes in UTF-8
+    StoreText(kDevicesKey, name, "GPIB0::7::INSTR");
+    const std::string file = ScratchPath("long-name.json");
+    ASSERT_EQ(Suitecfg({"export", file}).exitCode, 0u);
+    ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+    InstallSuite();
+    SuitecfgRun run = Suitecfg({"import", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(StoredText(kDevicesKey, name), "GPIB0::7::INSTR");
+}
+
 // Files written by the first export format still import.
 TEST_F(SuitecfgTransfer, FormatOneFileStillImports) {
     InstallSuite();

@@ -194,7 +194,9 @@ void CheckAlias(const AliasTable& table, const std::string& name, const Json& va
                 std::vector<std::string>* problems) {
     const std::string where = std::string(table.name) + " " + Quoted(name) + ": ";
     ImportAlias alias;
-    if (name.empty() || name.size() > kMaxAliasNameChars || !Utf8ToAnsi(name, &alias.name) ||
+    // Counted as the table holds it: one character of the code page may take
+    // several bytes of UTF-8.
+    if (name.empty() || !Utf8ToAnsi(name, &alias.name) || alias.name.size() > kMaxAliasNameChars ||
         alias.name.find('\0') != std::string::npos) {
         problems->push_back(where + "not a name an alias table can hold (1 to " +
                             std::to_string(kMaxAliasNameChars) + " characters of the ANSI code page)");
