@@ -187,6 +187,30 @@ TEST_F(SuitecfgTransfer, LongAliasNameOutsideAsciiTravelsBothWays) {
     EXPECT_EQ(StoredText(kDevicesKey, name), "GPIB0::7::INSTR");
 }
 
+// An entry whose name the ANSI code page cannot hold (written by another
+// program through the UTF-16 registry calls) cannot be named by the suite's
+// narrow tables: export leaves it out with a note, and an import that
+// restores the table keeps it rather than failing to delete it.
+TEST_F(SuitecfgTransfer, EntryWhoseNameTheCodePageCannotHoldIsKeptAndNamed) {
+    InstallSuite();
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    StoreWideText(kDevicesKey, L"\u03b4\u03bc\u03bc", L"GPIB0::9::INSTR");
+    const std::string file = ScratchPath("greek-name.json");
+    SuitecfgRun exported = Suitecfg({"export", file});
+    ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
+    EXPECT_NE(exported.err.find("is not exported: its name holds characters"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.out.find("and 1 alias to"), std::string::npos) << exported.out;
+
+    SuitecfgRun imported = Suitecfg({"import", file});
+    ASSERT_EQ(imported.exitCode, 0u) << Describe(imported);
+    EXPECT_NE(imported.out.find("kept Devices "), std::string::npos) << imported.out;
+    EXPECT_EQ(StoredText(kDevicesKey, "dmm"), "GPIB0::22::INSTR");
+    // Still there: listed, marked, beside the entry the file restored.
+    const std::string listing = Suitecfg({"aliases", "--devices"}).out;
+    EXPECT_NE(listing.find("[lossy]"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("dmm "), std::string::npos) << listing;
+}
+
 // Files written by the first export format still import.
 TEST_F(SuitecfgTransfer, FormatOneFileStillImports) {
     InstallSuite();

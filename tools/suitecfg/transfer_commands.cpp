@@ -29,6 +29,7 @@
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/file_io.h"
+#include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/setting_forms.h"
@@ -346,6 +347,14 @@ void PlanTable(const ImportTable& imported, ImportPlan* plan) {
         if (inFile.count(Lower(entry.name)) != 0) {
             continue;
         }
+        // A name the ANSI code page could not hold arrives damaged: no entry
+        // answers to it, so a delete by it would fail and refuse the whole
+        // import. Such an entry is left as it is, and said so.
+        if (CheckStoredEntry(table.key, entry.name).name) {
+            plan->lines.push_back("kept " + std::string(table.name) + " " + TableText(AnsiToUtf8(entry.name), true) +
+                                  ": its name cannot be given through this machine's ANSI code page (not in the file)");
+            continue;
+        }
         plan->writes.push_back(PlanAliasWrite(table, entry.name, std::string()));
         plan->lines.push_back("deleted " + std::string(table.name) + " " + DisplayText(entry.name) + ": " +
                               (entry.readable ? DisplayText(entry.text) : "(text too long to show)") +
@@ -396,6 +405,11 @@ Json ExportAliases(size_t* count) {
     for (const AliasTable* table : BothAliasTables()) {
         Json entries = Json::object();
         for (const AliasEntry& entry : ReadAliasTable(*table)) {
+            if (CheckStoredEntry(table->key, entry.name).name) {
+                Complain("export: note: " + std::string(table->name) + " " + TableText(AnsiToUtf8(entry.name), true) +
+                         " is not exported: its name holds characters this machine's ANSI code page cannot hold");
+                continue;
+            }
             if (!entry.readable || entry.text.empty()) {
                 Complain("export: note: " + std::string(table->name) + " " + DisplayText(entry.name) +
                          " is not exported: its text " + (entry.readable ? "is empty" : "is too long to read"));
