@@ -10,7 +10,8 @@
 //       macro function (ratio), with the 1394 driver gate allowing because no
 //       minimum is stored;
 //   (e) one evaluation of the 1394 driver gate where it reads the registry
-//       and the driver's version (Windows 7 SP1, Wine's default).
+//       and the driver file's identity, its version kept between calls
+//       (Windows 7 SP1, Wine's default).
 //
 // The VISA library is the simulated instrument with its call log switched
 // off, so the figures are those of the extension and the calls it makes.
@@ -153,10 +154,12 @@ int main() {
     std::printf("    delegated 2-record list: %.0f ns per call, native function alone %.0f ns\n",
                 shortDelegated * 1e9 / (calls / 10), shortNative * 1e9 / (calls / 10));
 
-    // (e) the gate where it reads its minimum and the driver's version.
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string driver = std::string(windows) + "\\system32\\drivers\\ohci1394.sys";
+    // (e) the gate where it reads its minimum and the driver file's identity,
+    // the driver placed where the gate reads it (a 32-bit process under WoW64
+    // reaches the system's driver folder through Sysnative).
+    char driverPath[kDriverPathChars] = {};
+    Ohci1394DriverPath(driverPath);
+    const std::string driver = driverPath;
     const std::string fixture = ProgramFolder() + "\\driver-fixtures\\5.1.2600.2180\\ohci1394.sys";
     HKEY key = nullptr;
     const bool prepared =
@@ -173,7 +176,7 @@ int main() {
                 allowed += Check1394DriverGate();
             }
         });
-        std::printf("(e) 1394 driver gate reading the registry and the driver's version: %.1f us per evaluation"
+        std::printf("(e) 1394 driver gate reading the registry and the driver file's identity: %.1f us per evaluation"
                     " (%s)\n",
                     gate * 1e6 / evaluations, allowed == 3 * evaluations ? "allowed" : "refused");
         RegDeleteValueA(key, "1394VersionCheck");
