@@ -1,14 +1,18 @@
-# macroext.lib, the DLL's import library for MSVC's linker: a GNU-format
-# import library, which link.exe accepts, written by dlltool from the .def the
-# DLL is linked with. On x86 the .def names the __stdcall function decorated
-# (viMacroExt@12) and --kill-at makes the import the plain exported name, so
-# that a client's __stdcall declaration resolves to it.
+# macroext.lib, the DLL's import library for MSVC's linker, written by
+# llvm-dlltool from the .def the DLL is linked with. llvm-dlltool writes the
+# short import format that MSVC's own tools write; binutils dlltool's objects
+# carry no SafeSEH mark, so an x86 client linked with /SAFESEH (Visual
+# Studio's default for Win32) would refuse them. On x86 the .def names the
+# __stdcall function decorated (viMacroExt@12) and --kill-at makes the import
+# the plain exported name, so that a client's __stdcall declaration resolves
+# to it.
 if(MSVC)
   # MSVC's own linker writes macroext.lib.
   return()
 endif()
-if(NOT CMAKE_DLLTOOL)
-  find_program(CMAKE_DLLTOOL NAMES ${MINGW_TRIPLE}-dlltool dlltool REQUIRED)
+find_program(MACROEXT_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
+if(NOT MACROEXT_LLVM_DLLTOOL)
+  message(FATAL_ERROR "llvm-dlltool not found (Debian: apt-get install llvm); it writes macroext.lib")
 endif()
 
 get_target_property(dll_folder macroext SOURCE_DIR)
@@ -20,17 +24,17 @@ if(NOT def_count EQUAL 1)
 endif()
 get_filename_component(dll_def ${dll_sources} ABSOLUTE BASE_DIR ${dll_folder})
 
-set(dlltool_options "")
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(dlltool_options --kill-at)
+  set(dlltool_options -m i386 -k)
+else()
+  set(dlltool_options -m i386:x86-64)
 endif()
 set(msvc_import_library ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/macroext.lib)
-# dlltool names the library's symbols after the output path it is given: it
-# runs in the output folder and is given the bare file name, so that no build
-# path lands in the shipped library.
+# It runs in the output folder and is given the bare file name, so that no
+# build path lands in the shipped library.
 add_custom_command(OUTPUT ${msvc_import_library}
-  COMMAND ${CMAKE_DLLTOOL} ${dlltool_options} --input-def ${dll_def}
-          --dllname $<TARGET_FILE_NAME:macroext> --output-lib macroext.lib
+  COMMAND ${MACROEXT_LLVM_DLLTOOL} ${dlltool_options} -d ${dll_def}
+          -D $<TARGET_FILE_NAME:macroext> -l macroext.lib
   WORKING_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}
   DEPENDS ${dll_def}
   COMMENT "Writing the MSVC import library macroext.lib"

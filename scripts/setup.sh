@@ -11,6 +11,13 @@ macroext_need_packages() {
     command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-i686-posix"
     command -v i686-w64-mingw32-windres >/dev/null 2>&1 || missing="$missing binutils-mingw-w64-i686"
     [ -x /usr/lib/wine/wine ] || missing="$missing wine32:i386"
+    # macroext.lib, the import library for MSVC's linker, is written by
+    # llvm-dlltool; the package test links an MSVC-ABI client with clang and
+    # lld-link.
+    { command -v llvm-dlltool >/dev/null 2>&1 || command -v llvm-dlltool-14 >/dev/null 2>&1; } ||
+        missing="$missing llvm"
+    command -v clang >/dev/null 2>&1 || missing="$missing clang"
+    command -v lld-link >/dev/null 2>&1 || missing="$missing lld"
     command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
     command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
     command -v flock >/dev/null 2>&1 || missing="$missing util-linux"

@@ -97,6 +97,29 @@ cd "$client"
           --resource VXI0::1::INSTR >"$scratch/macrorun.log" 2>&1 ||
     { cat "$scratch/macrorun.log"; fail "the packaged macrorun did not run the packaged sample"; }
 
+# macroext.lib serves MSVC's linker: a client of the MSVC ABI links with
+# lld-link, /SAFESEH on x86, and imports the plain name from macroext.dll.
+if [ "$arch" = win32 ]; then
+    msvc_target=i686-pc-windows-msvc
+    msvc_options="/safeseh /machine:x86"
+else
+    msvc_target=x86_64-pc-windows-msvc
+    msvc_options="/machine:x64"
+fi
+msvc="$scratch/msvc"
+mkdir -p "$msvc"
+clang --target=$msvc_target -ffreestanding -I"$package/include" -c "$source/tests/package/msvc_client.c" \
+      -o "$msvc/client.obj" >"$scratch/msvc.log" 2>&1 ||
+    { cat "$scratch/msvc.log"; fail "the MSVC-ABI client does not compile against the package's header"; }
+# shellcheck disable=SC2086
+lld-link $msvc_options /entry:start /subsystem:console /nodefaultlib /out:"$msvc/client.exe" \
+         "$msvc/client.obj" "$package/lib/macroext.lib" >"$scratch/msvc.log" 2>&1 ||
+    { cat "$scratch/msvc.log"; fail "the MSVC-ABI client does not link against the package's macroext.lib"; }
+"$objdump" -p "$msvc/client.exe" | tr -d '\r' | grep -q 'DLL Name: macroext.dll' ||
+    fail "the MSVC-ABI client does not import from macroext.dll"
+"$objdump" -p "$msvc/client.exe" | grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+viMacroExt$' ||
+    fail "the MSVC-ABI client does not import the plain name viMacroExt"
+
 # A client of the other architecture is told which package it needs.
 if cmake -S "$source/tests/package/client" -B "$scratch/other-client" -G Ninja \
          -DCMAKE_TOOLCHAIN_FILE="$other_toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" >"$scratch/other.log" 2>&1; then
@@ -105,4 +128,4 @@ fi
 # (CMake wraps the reason it prints.)
 tr -s '\n ' '  ' <"$scratch/other.log" | grep -q "is the $arch package of macroext, for" ||
     { cat "$scratch/other.log"; fail "the refusal of the other architecture does not say why"; }
-echo "$name.zip holds what ships; its C and C++ clients and macrorun built and ran from '$place'"
+echo "$name.zip holds what ships; its C and C++ clients and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"
