@@ -84,7 +84,9 @@ TEST_P(SuitecfgRollback, PutsBackWhatTheImportHadChanged) {
     StoreDword(kConfigKey, "Gpib32Status", 4);
     StoreText(kConfigKey, "TessalineVisaPresent", "1");
     StoreText(kVisaInfoKey, "Logging", "bexl");
-    StoreText(kDevicesKey, "dmm", "GPIB0::1::INSTR");
+    // Stored by another program with a character the ANSI code page cannot
+    // hold: it must come back exactly, not through the code page.
+    StoreWideText(kDevicesKey, L"dmm", L"GPIB0::1::INSTR \u03b4");
     StoreText(kDevicesKey, "old", "GPIB0::9::INSTR");
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
     Request request;

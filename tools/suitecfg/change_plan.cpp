@@ -7,12 +7,16 @@
 #include "config/suite_settings.h"
 #include "config/suite_tables.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/text_encoding.h"
 
 namespace {
 
 // Room for any value the tool notes; a larger one is read at its own size.
 const DWORD kFirstReadBytes = 4096;
 
+// The journal notes and puts back values through the UTF-16 registry calls,
+// so that a text another program stored with characters the ANSI code page
+// cannot hold goes back exactly as it was, not as "?" or a look-alike.
 struct NotedValue {
     std::string subkey;
     std::string name;
@@ -21,21 +25,45 @@ struct NotedValue {
     std::vector<BYTE> bytes;
 };
 
-LONG ReadRaw(const std::string& subkey, const std::string& name, DWORD* type, BYTE* data, DWORD* size) {
-    return subkey.empty() ? ReadSuiteValue(name.c_str(), type, data, size)
-                          : ReadSuiteSubkeyValue(subkey.c_str(), name.c_str(), type, data, size);
-}
+class SuiteKey {
+public:
+    explicit SuiteKey(const std::string& subkey) {
+        std::wstring path = GetSuiteConfigKeyPathW();
+        if (!subkey.empty()) {
+            path += L"\\" + AnsiToWide(subkey);
+        }
+        if (OpenKeyFull64W(HKEY_LOCAL_MACHINE, path.c_str(), &key_) != ERROR_SUCCESS) {
+            key_ = nullptr;
+        }
+    }
+    ~SuiteKey() {
+        if (key_ != nullptr) {
+            RegCloseKey(key_);
+        }
+    }
+    SuiteKey(const SuiteKey&) = delete;
+    SuiteKey& operator=(const SuiteKey&) = delete;
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
 
 NotedValue ReadNoted(const std::string& subkey, const std::string& name) {
     NotedValue value;
     value.subkey = subkey;
     value.name = name;
+    const SuiteKey key(subkey);
+    if (key.get() == nullptr) {
+        return value;
+    }
+    const std::wstring wideName = AnsiToWide(name);
     value.bytes.resize(kFirstReadBytes);
     DWORD size = kFirstReadBytes;
-    LONG status = ReadRaw(subkey, name, &value.type, value.bytes.data(), &size);
+    LONG status = RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &value.type, value.bytes.data(), &size);
     if (status == ERROR_MORE_DATA) {
         value.bytes.resize(size);
-        status = ReadRaw(subkey, name, &value.type, value.bytes.data(), &size);
+        status = RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &value.type, value.bytes.data(), &size);
     }
     value.present = status == ERROR_SUCCESS;
     value.bytes.resize(value.present ? size : 0);
@@ -50,12 +78,17 @@ bool PutBack(const NotedValue& noted) {
     if (SameAs(ReadNoted(noted.subkey, noted.name), noted)) {
         return true;
     }
-    const void* data = noted.present ? noted.bytes.data() : nullptr;
-    const DWORD size = static_cast<DWORD>(noted.bytes.size());
-    const int stored = noted.subkey.empty()
-                           ? WriteSuiteValue(noted.name.c_str(), noted.type, data, size)
-                           : WriteSuiteSubkeyValue(noted.subkey.c_str(), noted.name.c_str(), noted.type, data, size);
-    return stored == 1;
+    const SuiteKey key(noted.subkey);
+    if (key.get() == nullptr) {
+        return false;
+    }
+    const std::wstring wideName = AnsiToWide(noted.name);
+    if (!noted.present) {
+        const LONG status = RegDeleteValueW(key.get(), wideName.c_str());
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+    return RegSetValueExW(key.get(), wideName.c_str(), 0, noted.type, noted.bytes.data(),
+                          static_cast<DWORD>(noted.bytes.size())) == ERROR_SUCCESS;
 }
 
 // What a plan had before it wrote: the values it touches and the keys it
