@@ -12,7 +12,14 @@ if [ "${1:-}" = "--x86" ]; then
 fi
 export MACROEXT_TREE=$tree
 macroext_install
-macroext_build_preset "$tree" --target macro_demo macrorun suitecfg visa_doubles
+# The build speaks only when it fails, so that the demo's output is the demo.
+log=$(mktemp)
+if ! macroext_build_preset "$tree" --target macro_demo macrorun suitecfg visa_doubles >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+fi
+rm -f "$log"
 trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 bin="build/$tree/bin"
