@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "config/registry_key.h"
 #include "config/suite_registry.h"
 #include "config/suite_settings.h"
 #include "config/suite_tables.h"
@@ -25,36 +26,22 @@ struct NotedValue {
     std::vector<BYTE> bytes;
 };
 
-class SuiteKey {
-public:
-    explicit SuiteKey(const std::string& subkey) {
-        std::wstring path = GetSuiteConfigKeyPathW();
-        if (!subkey.empty()) {
-            path += L"\\" + AnsiToWide(subkey);
-        }
-        if (OpenKeyFull64W(HKEY_LOCAL_MACHINE, path.c_str(), &key_) != ERROR_SUCCESS) {
-            key_ = nullptr;
-        }
+// Opens the configuration key, or its subkey, for the journal; false when
+// it cannot be opened.
+bool OpenSuiteKey(const std::string& subkey, RegistryKey* key) {
+    std::wstring path = GetSuiteConfigKeyPathW();
+    if (!subkey.empty()) {
+        path += L"\\" + AnsiToWide(subkey);
     }
-    ~SuiteKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    SuiteKey(const SuiteKey&) = delete;
-    SuiteKey& operator=(const SuiteKey&) = delete;
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+    return OpenKeyFull64W(HKEY_LOCAL_MACHINE, path.c_str(), key->Receive()) == ERROR_SUCCESS;
+}
 
 NotedValue ReadNoted(const std::string& subkey, const std::string& name) {
     NotedValue value;
     value.subkey = subkey;
     value.name = name;
-    const SuiteKey key(subkey);
-    if (key.get() == nullptr) {
+    RegistryKey key;
+    if (!OpenSuiteKey(subkey, &key)) {
         return value;
     }
     const std::wstring wideName = AnsiToWide(name);
@@ -78,8 +65,8 @@ bool PutBack(const NotedValue& noted) {
     if (SameAs(ReadNoted(noted.subkey, noted.name), noted)) {
         return true;
     }
-    const SuiteKey key(noted.subkey);
-    if (key.get() == nullptr) {
+    RegistryKey key;
+    if (!OpenSuiteKey(noted.subkey, &key)) {
         return false;
     }
     const std::wstring wideName = AnsiToWide(noted.name);
