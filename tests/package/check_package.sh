@@ -42,7 +42,8 @@ package="$place/$name"
         lib/cmake/macroext/macroextConfig.cmake lib/cmake/macroext/macroextConfigVersion.cmake \
         lib/cmake/macroext/macroextTargets.cmake lib/cmake/macroext/macroextTargets-CONFIG.cmake \
         share/doc/macroext/README.md \
-        share/doc/macroext/licenses/CLI11.txt share/doc/macroext/licenses/nlohmann-json.txt
+        share/doc/macroext/licenses/CLI11.txt share/doc/macroext/licenses/nlohmann-json.txt \
+        sim/instruments.json sim/visa32.dll sim/ztvisa32.dll
     for sample in "$source"/tools/macrorun/samples/*.macro; do
         echo "share/doc/macroext/samples/$(basename "$sample")"
     done
