@@ -4,6 +4,10 @@
 
 #include "macro/driver_gate.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 struct KeptReading {
@@ -12,29 +16,62 @@ struct KeptReading {
     DriverGateInputs inputs;
 };
 
-// Read and written only under g_readingLock, so that a reader copies the
-// whole record as one writer left it.
-SRWLOCK g_readingLock = SRWLOCK_INIT;
-KeptReading g_reading = {};
+// The kept reading, published whole. A writer (one at a time, under
+// g_writerLock) makes the sequence odd, writes the record's words and makes
+// the sequence even again. A reader copies the words between two loads of
+// the sequence and keeps the copy only when both found it even and equal:
+// otherwise a writer was at work, and the reader waits for it on the lock
+// and copies again. So a reader never keeps the words of two readings, and
+// the common case (the reading is young) takes no lock at all: the delegated
+// path runs from many threads, thousands of times a second.
+constexpr size_t kReadingWords = sizeof(KeptReading) / sizeof(uint32_t);
+static_assert(sizeof(KeptReading) % sizeof(uint32_t) == 0, "the record is copied in whole words");
+
+SRWLOCK g_writerLock = SRWLOCK_INIT;
+std::atomic<uint32_t> g_sequence;
+std::atomic<uint32_t> g_readingWords[kReadingWords];
 
 KeptReading LoadReading() {
-    AcquireSRWLockShared(&g_readingLock);
-    const KeptReading reading = g_reading;
-    ReleaseSRWLockShared(&g_readingLock);
-    return reading;
+    for (;;) {
+        const uint32_t before = g_sequence.load(std::memory_order_acquire);
+        uint32_t words[kReadingWords];
+        for (size_t i = 0; i < kReadingWords; ++i) {
+            words[i] = g_readingWords[i].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && g_sequence.load(std::memory_order_relaxed) == before) {
+            KeptReading reading;
+            std::memcpy(&reading, words, sizeof reading);
+            return reading;
+        }
+        AcquireSRWLockShared(&g_writerLock);
+        ReleaseSRWLockShared(&g_writerLock);
+    }
+}
+
+// Called with g_writerLock held exclusively.
+void PublishReading(const KeptReading& reading) {
+    uint32_t words[kReadingWords];
+    std::memcpy(words, &reading, sizeof reading);
+    const uint32_t sequence = g_sequence.load(std::memory_order_relaxed);
+    g_sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (size_t i = 0; i < kReadingWords; ++i) {
+        g_readingWords[i].store(words[i], std::memory_order_relaxed);
+    }
+    g_sequence.store(sequence + 2, std::memory_order_release);
 }
 
 // Keeps `inputs` unless a reading that began later is kept already: of two
 // threads that read at the same time, the slower must not put back the
 // older reading.
 void StoreReading(ULONGLONG readAt, const DriverGateInputs& inputs) {
-    AcquireSRWLockExclusive(&g_readingLock);
-    if (!g_reading.held || readAt >= g_reading.readAt) {
-        g_reading.held = true;
-        g_reading.readAt = readAt;
-        g_reading.inputs = inputs;
+    AcquireSRWLockExclusive(&g_writerLock);
+    const KeptReading kept = LoadReading();
+    if (!kept.held || readAt >= kept.readAt) {
+        PublishReading(KeptReading{true, readAt, inputs});
     }
-    ReleaseSRWLockExclusive(&g_readingLock);
+    ReleaseSRWLockExclusive(&g_writerLock);
 }
 
 }  // namespace
