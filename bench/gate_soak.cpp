@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_macroext.h"
 #include "macro/macroext.h"
 #include "platform/windows_version.h"
 #include "tests/doubles/visa/macro_record.h"
@@ -213,18 +214,11 @@ int main(int argc, char** argv) {
     if (GetWindowsVersionCode() != WV_7) {
         std::printf("note: the gate does not apply on this system; only the attribute switches the path\n");
     }
-    const std::string folder = VisaDoubleFolder("zt_both");
-    SetDllDirectoryA(folder.c_str());
-    HMODULE macroext = LoadLibraryA("macroext.dll");
-    auto viMacroExt = macroext == nullptr ? nullptr
-                                          : reinterpret_cast<ViMacroExtFunction>(
-                                                reinterpret_cast<void*>(GetProcAddress(macroext, "viMacroExt")));
-    if (viMacroExt == nullptr || viMacroExt(kSession, nullptr, 0) != VI_SUCCESS_SYNC) {
-        std::printf("cannot load and bind macroext.dll against %s\n", folder.c_str());
+    VisaDoubleClient device;
+    const ViMacroExtFunction viMacroExt = LoadBoundMacroExt("zt_both", kSession, &device);
+    if (viMacroExt == nullptr) {
         return 1;
     }
-    VisaDoubleClient device = VisaDoubleClient::Attach("ztvisa32.dll");
-    device.SetLogging(false);
     device.SetMacroStatus(kNativeStatus);
 
     InstalledDriver driver("5.1.2600.2180");

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_macroext.h"
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
 #include "macro/visa_api.h"
@@ -54,18 +55,12 @@ using GetAttribute = ViGetAttributeFunction;
 int main() {
     // The instrument has a native macro function; its session says whether
     // to use it (VENDOR_MACRO_ATTR), so one process measures both paths.
-    const std::string folder = VisaDoubleFolder("zt_both");
-    SetDllDirectoryA(folder.c_str());
-    HMODULE macroext = LoadLibraryA("macroext.dll");
-    auto viMacroExt = macroext == nullptr ? nullptr
-                                          : reinterpret_cast<ViMacroExtFunction>(
-                                                reinterpret_cast<void*>(GetProcAddress(macroext, "viMacroExt")));
-    if (viMacroExt == nullptr || viMacroExt(kSession, nullptr, 0) != VI_SUCCESS_SYNC) {
-        std::printf("cannot load and bind macroext.dll against %s\n", folder.c_str());
+    VisaDoubleClient device;
+    const ViMacroExtFunction viMacroExt = LoadBoundMacroExt("zt_both", kSession, &device);
+    if (viMacroExt == nullptr) {
         return 1;
     }
-    VisaDoubleClient device = VisaDoubleClient::Attach("ztvisa32.dll");
-    device.SetLogging(false);
+    const HMODULE macroext = GetModuleHandleA("macroext.dll");
     auto poke16 = reinterpret_cast<Poke16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPoke16")));
     auto peek16 = reinterpret_cast<Peek16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPeek16")));
     auto getAttribute =
