@@ -5,7 +5,8 @@
 // On Windows 98, Windows Me, and NT 5.0 or later below service pack 2, the
 // driver's file version must meet the minimum held in the suite configuration
 // value "1394VersionCheck". Everywhere else, and whenever an input cannot be
-// read, the gate allows.
+// read, the gate allows. The delegated path decides by inputs the gate keeps
+// for 100 ms (CheckKept1394DriverGate).
 
 #include <windows.h>
 
@@ -74,11 +75,14 @@ bool KeptReadingIsCurrent(ULONGLONG readAt, ULONGLONG now);
 // GetTickCount64, otherwise a new reading, which then becomes the kept one.
 // A reading that found nothing (key absent, value unreadable, no driver) is
 // kept like any other. So a changed "1394VersionCheck", a removed minimum or
-// a replaced driver decides within 100 ms rather than on the very next call,
-// and a client that polls with short macros does not pay the registry and
-// file accesses on every call. Threads that find the kept reading stale may
+// a replaced driver decides within 100 ms, without restarting the client,
+// rather than on the very next call, and a client that polls with short
+// macros does not pay the registry and file accesses on every call. Threads that find the kept reading stale may
 // read at the same time; the reading that began last stays kept. Every caller
-// gets one whole reading, never the fields of two.
+// gets one whole reading, never the fields of two. Of the public operations,
+// only this one (and CheckKept1394DriverGate) keeps the gate's inputs;
+// Check1394DriverGate reads afresh on every call and GetOhci1394DriverVersion
+// keeps nothing.
 DriverGateInputs KeptDriverGateInputs();
 
 // The gate as the delegated path uses it: DecideDriverGate of
