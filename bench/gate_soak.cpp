@@ -1,7 +1,8 @@
 // gate_soak: nothing grows while the delegated path's gate keeps and renews
 // its inputs under load.
 //
-//   gate_soak [lists per thread]      (default 1000000)
+//   gate_soak [lists per thread]      (default 1000000; exit code 2 for a
+//                                      count that is not 1 to 100000000)
 //
 // 8 threads run short lists through viMacroExt, mixed over the software and
 // the delegated path, while another thread, every 10 ms, changes the stored
@@ -21,7 +22,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -205,10 +205,31 @@ bool Within(const char* name, unsigned long long before, unsigned long long afte
     return within;
 }
 
+// A count of lists per thread: digits only, 1 to kMostLists.
+bool ParseLists(const char* text, unsigned long* lists) {
+    constexpr unsigned long kMostLists = 100000000;
+    unsigned long value = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > kMostLists) {
+            return false;
+        }
+        value = value * 10 + static_cast<unsigned long>(*digit - '0');
+    }
+    if (value == 0 || value > kMostLists) {
+        return false;
+    }
+    *lists = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const unsigned long lists = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : kDefaultLists;
+    unsigned long lists = kDefaultLists;
+    if (argc > 2 || (argc == 2 && !ParseLists(argv[1], &lists))) {
+        std::printf("usage: gate_soak [lists per thread, 1 to 100000000; default %lu]\n", kDefaultLists);
+        return 2;
+    }
     std::printf("gate_soak: %d-bit process, %d threads x %lu lists, inputs changed every %lu ms\n",
                 static_cast<int>(sizeof(void*) * 8), kThreads, lists, static_cast<unsigned long>(kChangeMilliseconds));
     if (GetWindowsVersionCode() != WV_7) {
