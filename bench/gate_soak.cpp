@@ -11,7 +11,7 @@
 // threads are printed before and after (after a warm-up round, so that the
 // heap and the loader have settled); the program fails (exit code 1) when one
 // of them ends above its allowance, when a call returns a status that neither
-// path gives, or when one of the paths was never taken.
+// path gives, or when a run of a second or more never took one of the paths.
 //
 // The driver fixture is placed in the system's own driver folder and the
 // minimum in the suite configuration key; both are removed at the end.
@@ -49,6 +49,10 @@ constexpr DWORD kChangeMilliseconds = 10;
 // The native function's status in this run: plain success, which the
 // software path (VI_SUCCESS_SYNC) never gives.
 constexpr int32_t kNativeStatus = 0;
+
+// How long a run must last for both paths to be required of it: ten times
+// the gate keeps a reading.
+constexpr double kBothPathsSeconds = 1.0;
 
 // What may be more at the end than at the start.
 constexpr DWORD kHandleAllowance = 8;
@@ -277,9 +281,12 @@ int main(int argc, char** argv) {
                     counts.strange.load(), static_cast<unsigned long>(counts.firstStrange.load()));
         ok = false;
     }
+    // A run shorter than a few of the gate's kept readings may meet only one
+    // answer of the gate; only a longer one must have taken both paths.
+    const bool longEnough = seconds >= kBothPathsSeconds;
     if (counts.interpreted == 0 || counts.delegated == 0) {
-        std::printf("FAIL: the lists did not take both paths\n");
-        ok = false;
+        std::printf("%s: the lists did not take both paths\n", longEnough ? "FAIL" : "note (a short run)");
+        ok = ok && !longEnough;
     }
     if (before.handles == 0 || before.privateBytes == 0 || before.threads == 0) {
         std::printf("FAIL: the process's figures cannot be read\n");
