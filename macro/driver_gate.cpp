@@ -95,16 +95,6 @@ bool DriverMeetsMinimum(DWORD fileMS, DWORD fileLS, DWORD minimumMS, DWORD minim
     return fileLS >= minimumLS;
 }
 
-int DecideDriverGate(const char* minimumText, DWORD fileMS, DWORD fileLS) {
-    if (minimumText == nullptr) {
-        return 1;
-    }
-    DWORD minimumMS = 0;
-    DWORD minimumLS = 0;
-    ParseMinimumDriverVersion(minimumText, &minimumMS, &minimumLS);
-    return DriverMeetsMinimum(fileMS, fileLS, minimumMS, minimumLS) ? 1 : 0;
-}
-
 int DecideDriverGate(const DriverGateInputs& inputs) {
     if (!inputs.applies || !inputs.minimumRead) {
         return 1;

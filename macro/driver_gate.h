@@ -43,10 +43,6 @@ struct DriverGateInputs {
     DWORD fileLS;
 };
 
-// The gate's decision once its inputs have been read: the minimum text is
-// null when the value could not be read.
-int DecideDriverGate(const char* minimumText, DWORD fileMS, DWORD fileLS);
-
 // The gate's decision from one reading: 1 allows, 0 refuses.
 int DecideDriverGate(const DriverGateInputs& inputs);
 
@@ -77,9 +73,10 @@ bool KeptReadingIsCurrent(ULONGLONG readAt, ULONGLONG now);
 // kept like any other. So a changed "1394VersionCheck", a removed minimum or
 // a replaced driver decides within 100 ms, without restarting the client,
 // rather than on the very next call, and a client that polls with short
-// macros does not pay the registry and file accesses on every call. Threads that find the kept reading stale may
-// read at the same time; the reading that began last stays kept. Every caller
-// gets one whole reading, never the fields of two. Of the public operations,
+// macros does not pay the registry and file accesses on every call. Threads
+// that find the kept reading stale may read at the same time; the reading
+// that began last stays kept. Every caller gets one whole reading, never the
+// fields of two. Of the public operations,
 // only this one (and CheckKept1394DriverGate) keeps the gate's inputs;
 // Check1394DriverGate reads afresh on every call and GetOhci1394DriverVersion
 // keeps nothing.

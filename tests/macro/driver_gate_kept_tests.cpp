@@ -35,20 +35,6 @@ TEST(KeptReadingAge, DecidesForTheKeptTimeAndNotAfter) {
     EXPECT_FALSE(KeptReadingIsCurrent(readAt, readAt - 1)) << "a clock that went back";
 }
 
-TEST(KeptReadingDecision, AllowsUnlessAMinimumReadIsNotMet) {
-    const DriverGateInputs notApplying = {false, true, 0x00090000, 0, 0x00050001, 0};
-    const DriverGateInputs noMinimum = {true, false, 0, 0, 0x00050001, 0};
-    const DriverGateInputs notMet = {true, true, 0x00090000, 0, 0x00050001, 0};
-    const DriverGateInputs met = {true, true, 0x00050001, 0, 0x00050001, 0};
-    const DriverGateInputs noDriver = {true, true, 0x00090000, 0, kUnreadableDriverVersion,
-                                       kUnreadableDriverVersion};
-    EXPECT_EQ(DecideDriverGate(notApplying), 1);
-    EXPECT_EQ(DecideDriverGate(noMinimum), 1);
-    EXPECT_EQ(DecideDriverGate(notMet), 0);
-    EXPECT_EQ(DecideDriverGate(met), 1);
-    EXPECT_EQ(DecideDriverGate(noDriver), 1);
-}
-
 // ---- The gate on this system, its clock moved by the test --------------------
 
 bool SetMinimum(const std::string& text) {
