@@ -173,7 +173,7 @@ bool ParseSettingBoolean(SettingForm form, bool flag, int64_t* number, std::stri
         *number = flag ? 1 : 0;
         return true;
     }
-    *problem = std::string(flag ? "true" : "false") + " is not of this form";
+    *problem = std::string(flag ? "true" : "false") + " is not " + AcceptedForms(form);
     return false;
 }
 
@@ -184,7 +184,7 @@ bool ParseSettingInteger(SettingForm form, int64_t given, int64_t* number, std::
     }
     if (form == SettingForm::kBoolean || form == SettingForm::kLoggingMode ||
         form == SettingForm::kMinimumVersion) {
-        *problem = "the number " + std::to_string(given) + " is not of this form";
+        *problem = std::to_string(given) + " is not " + AcceptedForms(form);
         return false;
     }
     return InRange(form, given, std::to_string(given), number, problem);

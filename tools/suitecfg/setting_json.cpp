@@ -48,7 +48,7 @@ bool ParseSettingJson(SettingForm form, const nlohmann::ordered_json& json, int6
     if (json.is_string()) {
         return ParseSettingText(form, json.get<std::string>(), number, problem);
     }
-    *problem = std::string("a JSON ") + json.type_name() + " is not a setting's value";
+    *problem = std::string("a JSON ") + json.type_name() + " is not " + AcceptedForms(form);
     return false;
 }
 
