@@ -556,6 +556,22 @@ TEST_F(MacrorunTest, RepeatSaysWhetherItIsNoNumberOrOutOfRange) {
     }
 }
 
+// macrorun.exe copied without macroext.dll cannot start; what the loader
+// would have said reaches the test instead of an empty failure.
+TEST_F(MacrorunTest, AProgramWithoutItsDllSaysWhyItDidNotStart) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string alone = std::string(folder) + "macrorun-alone.exe";
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\macrorun.exe").c_str(), alone.c_str(), FALSE));
+    files_.push_back(alone);
+    ProgramRun run;
+    run.program = alone;
+    run.args = {"--version"};
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0xC0000135u);
+    EXPECT_EQ(result.errors, alone + " could not be started: a DLL it needs was not found (STATUS_DLL_NOT_FOUND)\n");
+}
+
 TEST_F(MacrorunTest, HelpNamesTheGuideInThePackage) {
     const ProgramResult result = Macrorun({"-h"});
     EXPECT_EQ(result.exitCode, kSuccess);
