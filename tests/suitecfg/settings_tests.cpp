@@ -422,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "(400 characters) is larger than 0xFFFFFFFFFFFFFFFF"},
         RefusalCase{{"set", "Gpib32Status", "18446744073709551615"}, "'18446744073709551615' is out of range"},
         RefusalCase{{"set", "Gpib32Status", "-18446744073709551616"},
-                    "'-18446744073709551616' is larger than 0xFFFFFFFFFFFFFFFF"},
+                    "'-18446744073709551616' is smaller than -0xFFFFFFFFFFFFFFFF"},
         RefusalCase{{"set", "RmDialogHidden", "-1"}, "'-1' is out of range; accepted: a whole number from 0 to "
                                                      "4294967295"},
         RefusalCase{{"set", "RmDialogHidden", "4294967296"}, "is out of range"},

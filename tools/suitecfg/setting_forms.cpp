@@ -162,7 +162,8 @@ bool ParseSettingText(SettingForm form, const std::string& text, int64_t* number
         return false;
     }
     if (tooLarge) {
-        *problem = Quoted(text) + " is larger than 0xFFFFFFFFFFFFFFFF";
+        *problem = Quoted(text) + (given < 0 ? " is smaller than -0xFFFFFFFFFFFFFFFF"
+                                             : " is larger than 0xFFFFFFFFFFFFFFFF");
         return false;
     }
     return InRange(form, given, Quoted(text), number, problem);
