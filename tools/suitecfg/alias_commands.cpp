@@ -22,6 +22,7 @@
 
 namespace {
 
+// A C0 control character or DEL, in UTF-8 (whose other bytes are all above).
 bool HoldsControlCharacter(const std::string& text) {
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F) {
