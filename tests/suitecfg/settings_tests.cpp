@@ -453,12 +453,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SuitecfgSettings, SetOnAMachineWithoutTheSuiteSaysSoAndCreatesNothing) {
     // Settings of VISAInfo too: the suite is missing, not only its subkey.
     for (const char* name : {"Gpib32Status", "RmDialogHidden", "Logging", "DefaultLockWait"}) {
-        SuitecfgRun run = Suitecfg({"set", name, std::string(name) == "Logging" ? "ODS" : "1"});
-        EXPECT_EQ(run.exitCode, 1u) << Describe(run);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("the suite is not installed on this machine"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("VISAInfo"), std::string::npos) << run.err;
-        EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kConfigKey));
+        const std::vector<std::vector<std::string>> changes = {
+            {"set", name, std::string(name) == "Logging" ? "ODS" : "1"}, {"reset", name}};
+        for (const std::vector<std::string>& change : changes) {
+            SuitecfgRun run = Suitecfg(change);
+            EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("the suite is not installed on this machine"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("VISAInfo"), std::string::npos) << run.err;
+            EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kConfigKey));
+        }
     }
 }
 

@@ -104,6 +104,12 @@ int RunReset(const Request& request) {
         return kExitUsage;
     }
     if (!HoldsStoredValue(*setting)) {
+        // Nothing to delete is done, but only where there is a suite.
+        const WriteCheck check = CheckWriteTarget(SettingTarget(*setting));
+        if (check.problem == WriteProblem::kNotInstalled) {
+            Complain("reset: " + WriteProblemMessage(check, setting->name));
+            return kExitRefused;
+        }
         WriteLine(Stream::kOut, std::string(setting->name) + ": nothing is stored; the suite reads its default");
         return kExitDone;
     }
