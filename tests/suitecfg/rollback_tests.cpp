@@ -122,12 +122,17 @@ TEST_P(SuitecfgRollback, PutsBackWhatTheImportHadChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Writes, SuitecfgRollback,
     testing::Values(
-        FailingWrite{"FirstWrite", "Gpib32Status", "Gpib32Status failed; nothing was changed"},
+        FailingWrite{"FirstWrite", "Gpib32Status",
+                     "Gpib32Status failed: the registry refused the write although "
+                     "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion is writable (the suite's writer gives no "
+                     "registry status); nothing was changed"},
         FailingWrite{"SettingOfVisaInfo", "Logging",
                      "Logging failed (registry status 1018); the 3 changes made before were put back"},
         // Deleting the entry that is not in the file is the last step.
         FailingWrite{"LastWrite", "old",
-                     "alias old in Devices failed; the 6 changes made before were put back"}),
+                     "alias old in Devices failed: the registry refused the write although "
+                     "HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\Devices is writable (the suite's "
+                     "writer gives no registry status); the 6 changes made before were put back"}),
     [](const testing::TestParamInfo<FailingWrite>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -137,10 +137,10 @@ std::string SuitecfgTest::ScratchFile(const std::string& name, const std::string
     return path;
 }
 
-void SuitecfgTest::ExpectRefusal(const std::vector<std::string>& args, const std::string& says) {
+void SuitecfgTest::ExpectRefusal(const std::vector<std::string>& args, const std::string& says, DWORD exitCode) {
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
     SuitecfgRun run = Suitecfg(args);
-    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_EQ(run.exitCode, exitCode) << Describe(run);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find(says), std::string::npos) << run.err;

@@ -10,6 +10,7 @@ enum class Command {
     kShow,
     kGet,
     kSet,
+    kReset,
     kExport,
     kImport,
     kAliases,
@@ -29,8 +30,8 @@ struct AliasTables {
 // What the command line asked for. Texts are UTF-8.
 struct Request {
     Command command = Command::kShow;
-    bool json = false;           // show
-    std::string name;            // get, set, alias
+    bool json = false;           // show, get, aliases, interfaces, gpib
+    std::string name;            // get, set, reset, alias
     std::string value;           // set
     std::string file;            // export (empty: standard output), import
     AliasTables tables;          // aliases, alias
