@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/doubles/visa/visa_double.h"
+#include "tests/harness/library_placement.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
 #include "tests/harness/text_lines.h"
@@ -45,13 +46,14 @@ protected:
         }
     }
 
-    // Runs macrorun with `instrument` (a VISA double folder) as its working
-    // folder, where its DLL search finds the VISA library.
+    // Runs a copy of macrorun installed beside `instrument` (the libraries
+    // of a VISA double folder), where it and macroext.dll find them.
     ProgramResult Macrorun(const std::vector<std::string>& args, const char* instrument = "zt_nomacro") {
+        ProgramBesideLibraries installed("macrorun", VisaDoubleFolder(instrument));
+        EXPECT_TRUE(installed.ready()) << "cannot install macrorun beside " << instrument;
         ProgramRun run;
-        run.program = ProgramFolder() + "\\macrorun.exe";
+        run.program = installed.program();
         run.args = args;
-        run.workingFolder = VisaDoubleFolder(instrument);
         return RunProgram(run);
     }
 
