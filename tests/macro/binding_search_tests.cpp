@@ -14,6 +14,7 @@
 #include "tests/harness/library_placement.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
+#include "tests/harness/text_lines.h"
 #include "tests/macro/macro_fixture.h"
 
 namespace {
@@ -44,17 +45,6 @@ MACROEXT_CHILD_CASE(BindAndNameTheLibraries) {
     HMODULE standard = LoadLibraryA("ztvisa32.dll");
     std::printf("standard search %s\n", standard != nullptr ? LoadedModulePath("ztvisa32.dll").c_str() : "");
     return 0;
-}
-
-// The rest of the line of the child's output that begins with `name `.
-std::string Reported(const std::string& output, const std::string& name) {
-    const std::string lineStart = "\n" + output;
-    const size_t start = lineStart.find("\n" + name + " ");
-    if (start == std::string::npos) {
-        return "(not reported)";
-    }
-    const size_t value = start + 1 + name.size() + 1;
-    return lineStart.substr(value, lineStart.find_first_of("\r\n", value) - value);
 }
 
 class VisaSearchTest : public testing::Test {
@@ -92,10 +82,10 @@ TEST_P(PlantedLibraryTest, IsNotLoadedWhileTheInstalledOneIsBound) {
     const std::string plantedFile = planted.CopyIn(VisaDoubleFolder("zt_nomacro") + "\\ztvisa32.dll");
     ASSERT_FALSE(plantedFile.empty());
     const std::string output = Run();
-    EXPECT_EQ(Reported(output, "status"), "0x3FFF009B") << output;
-    EXPECT_EQ(Reported(output, "ztvisa32.dll"), "") << output;
-    EXPECT_TRUE(SamePath(Reported(output, "visa32.dll"), Beside("visa32.dll"))) << output;
-    EXPECT_TRUE(SamePath(Reported(output, "standard search"), plantedFile))
+    EXPECT_EQ(LineValue(output, "status"), "0x3FFF009B") << output;
+    EXPECT_EQ(LineValue(output, "ztvisa32.dll"), "") << output;
+    EXPECT_TRUE(SamePath(LineValue(output, "visa32.dll"), Beside("visa32.dll"))) << output;
+    EXPECT_TRUE(SamePath(LineValue(output, "standard search"), plantedFile))
         << "the plain search would have found it:\n"
         << output;
 }
@@ -108,9 +98,9 @@ TEST_F(VisaSearchTest, OneInTheSystemFolderIsBound) {
     SystemFolderFile system(VisaDoubleFolder("zt_nomacro") + "\\ztvisa32.dll");
     ASSERT_TRUE(system.placed()) << system.path();
     const std::string output = Run();
-    EXPECT_EQ(Reported(output, "status"), "0x3FFF009B") << output;
-    EXPECT_TRUE(SamePath(Reported(output, "ztvisa32.dll"), system.path())) << output;
-    EXPECT_EQ(Reported(output, "visa32.dll"), "") << "the maker's library comes first:\n" << output;
+    EXPECT_EQ(LineValue(output, "status"), "0x3FFF009B") << output;
+    EXPECT_TRUE(SamePath(LineValue(output, "ztvisa32.dll"), system.path())) << output;
+    EXPECT_EQ(LineValue(output, "visa32.dll"), "") << "the maker's library comes first:\n" << output;
 }
 
 // A program that loaded the library itself, from a folder no search looks
