@@ -360,6 +360,32 @@ TEST_F(MacrorunTest, WithoutAVisaLibrary) {
         << result.output;
 }
 
+// A VISA library in the folder macrorun is started from is not loaded.
+TEST_F(MacrorunTest, TheCurrentFolderIsNoPlaceForTheVisaLibrary) {
+    ProgramBesideLibraries installed("macrorun", VisaDoubleFolder("none"));
+    ASSERT_TRUE(installed.ready());
+    ProgramRun run;
+    run.program = installed.program();
+    run.args = {Sample("status_poll.macro"), "--session", "0x51"};
+    run.workingFolder = VisaDoubleFolder("zt_nomacro");
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_LIBRARY_NFOUND (0xBFFF009E)"), std::string::npos)
+        << result.output;
+}
+
+// A 32-bit VISA library takes 32-bit addresses: there the DLL refuses the
+// list, and macrorun names the status.
+TEST_F(MacrorunTest, AnAddressBeyond32BitsIsRefusedByName) {
+    const ProgramResult result = Macrorun({WriteMacro("poke16 0x100000000 1\n"), "--session", "0x51"});
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(result.exitCode, kSuccess) << result.output << result.errors;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_INV_OFFSET (0xBFFF0051)"), std::string::npos) << result.output;
+}
+
 TEST_F(MacrorunTest, WaitThatTimesOutIsAnErrorWithoutValues) {
     const ProgramResult result = Macrorun({Sample("bring_up.macro"), "--resource", kVisaDoubleStuckInstrument});
     EXPECT_EQ(result.exitCode, kRefused);
