@@ -116,9 +116,12 @@ _Static_assert(offsetof(MacroOp, data2) == 20, "MacroOp.data2 is at offset 20");
  * VI_SUCCESS_SYNC when the list was executed in software; VI_ERROR_TMO when a
  * MACRO_OP_WAIT16 did not see its pattern within the session's time-out (the
  * records after it were not executed); VI_ERROR_LIBRARY_NFOUND when no usable
- * VISA library could be loaded; VI_ERROR_INV_OFFSET (x86 only) when a list
- * executed in software holds a register access whose address does not fit in
- * 32 bits (nothing was accessed).
+ * VISA library could be loaded (ztvisa32.dll, else visa32.dll, looked for
+ * beside the program, in the system folder and in folders the program added
+ * with AddDllDirectory or SetDllDirectory, never in the current folder or on
+ * PATH; one the process has loaded already is used); VI_ERROR_INV_OFFSET
+ * (x86 only) when a list executed in software holds a register access whose
+ * address does not fit in 32 bits (nothing was accessed).
  */
 typedef int32_t (MACROEXT_CALL *ViMacroExtFunction)(uint32_t vi, const MacroOp* ops, uint32_t count);
 
