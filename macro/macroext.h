@@ -38,7 +38,12 @@
 #ifndef MACROEXT_H
 #define MACROEXT_H
 
+/* A client built without the Windows headers (freestanding) defines
+ * MACROEXT_NO_WINDOWS_H: it then gets neither MacroExtAllocLow nor
+ * MacroExtFreeLow. */
+#ifndef MACROEXT_NO_WINDOWS_H
 #include <windows.h>
+#endif
 
 #include <stddef.h>
 #include <stdint.h>
@@ -129,6 +134,8 @@ typedef int32_t (MACROEXT_CALL *ViMacroExtFunction)(uint32_t vi, const MacroOp* 
 int32_t MACROEXT_CALL viMacroExt(uint32_t vi, const MacroOp* ops, uint32_t count);
 #endif
 
+#ifndef MACROEXT_NO_WINDOWS_H
+
 #if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
 #define MACROEXT_INLINE static inline
 #else
@@ -188,6 +195,8 @@ MACROEXT_INLINE void MacroExtFreeLow(void* memory) {
         VirtualFree(memory, 0, MEM_RELEASE);
     }
 }
+
+#endif /* MACROEXT_NO_WINDOWS_H */
 
 #ifdef __cplusplus
 }
