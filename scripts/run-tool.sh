@@ -6,8 +6,9 @@
 #
 # MACROEXT_TREE picks the build: wine (x64, the default) or wine32 (x86).
 # MACROEXT_EXTRA_TARGETS names more build targets the tool needs;
-# MACROEXT_DLL_FOLDER, a folder of the build tree that Windows' DLL search
-# looks in (on the program's PATH), for the simulated VISA library.
+# MACROEXT_DLL_FOLDER, a folder of the build tree whose libraries (the
+# simulated VISA library) the tool finds beside it: the product looks for
+# them where libraries are installed, never on PATH or in the current folder.
 #
 # Builds what is missing first, quietly (the build's output is shown, on
 # standard error, only when it fails), then runs build/TREE/bin/TOOL.exe in
@@ -43,14 +44,21 @@ fi
 # a terminal stays a console (the progress of --repeat, the seconds of
 # wait-ready), and input is read only when the tool reads it.
 export MACROEXT_WINE_DIRECT=1
+installed=""
+trap '[ -z "$installed" ] || rm -rf "$installed"' EXIT
 
-if [ -n "${MACROEXT_DLL_FOLDER:-}" ]; then
-    [ -d "$MACROEXT_DLL_FOLDER" ] || { echo "$tool: no folder $MACROEXT_DLL_FOLDER" >&2; exit 125; }
-    folder=$(cd "$MACROEXT_DLL_FOLDER" && pwd)
-    export WINEPATH="Z:${folder//\//\\}${WINEPATH:+;$WINEPATH}"
-fi
 export MACROEXT_WINEPREFIX="$MACROEXT_ROOT/build/$tree/wineprefix"
 program="$MACROEXT_ROOT/build/$tree/bin/$tool.exe"
+if [ -n "${MACROEXT_DLL_FOLDER:-}" ]; then
+    # The tool runs as installed beside the folder's libraries: from a folder
+    # of this call's own that links the program, macroext.dll and them.
+    [ -d "$MACROEXT_DLL_FOLDER" ] || { echo "$tool: no folder $MACROEXT_DLL_FOLDER" >&2; exit 125; }
+    installed=$(mktemp -d "$MACROEXT_ROOT/build/$tree/run-$tool.XXXXXX")
+    for file in "$program" "$MACROEXT_ROOT/build/$tree/bin/macroext.dll" "$MACROEXT_DLL_FOLDER"/*.dll; do
+        [ ! -e "$file" ] || ln -s "$file" "$installed/"
+    done
+    program="$installed/$tool.exe"
+fi
 cd "$caller"
 status=0
 "$MACROEXT_ROOT/tests/harness/wine-run.sh" "$program" "$@" || status=$?

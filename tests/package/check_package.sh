@@ -93,8 +93,10 @@ export MACROEXT_WINEPREFIX="$build/wineprefix"
 cd "$client"
 "$runner" "$client/c_client.exe" || fail "the C client did not run as expected"
 "$runner" "$client/cpp_client.exe" || fail "the C++ client did not run as expected"
-# The packaged tool, from the package's own folder, on a packaged sample.
-"$runner" "$package/bin/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
+# The packaged tool on a packaged sample, installed beside the VISA library
+# it finds there (never in the current folder).
+cp "$package/bin/macrorun.exe" "$client/"
+"$runner" "$client/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
           --resource VXI0::1::INSTR >"$scratch/macrorun.log" 2>&1 ||
     { cat "$scratch/macrorun.log"; fail "the packaged macrorun did not run the packaged sample"; }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/doubles/visa/visa_double.h"
+#include "tests/harness/library_placement.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
 #include "tests/harness/text_lines.h"
@@ -46,13 +47,14 @@ protected:
         }
     }
 
-    // Runs macrorun with `instrument` (a VISA double folder) as its working
-    // folder, where its DLL search finds the VISA library.
+    // Runs a copy of macrorun installed beside `instrument` (the libraries
+    // of a VISA double folder), where it and macroext.dll find them.
     ProgramResult Macrorun(const std::vector<std::string>& args, const char* instrument = "zt_nomacro") {
+        ProgramBesideLibraries installed("macrorun", VisaDoubleFolder(instrument));
+        EXPECT_TRUE(installed.ready()) << "cannot install macrorun beside " << instrument;
         ProgramRun run;
-        run.program = ProgramFolder() + "\\macrorun.exe";
+        run.program = installed.program();
         run.args = args;
-        run.workingFolder = VisaDoubleFolder(instrument);
         return RunProgram(run);
     }
 
@@ -357,6 +359,32 @@ TEST_F(MacrorunTest, WithoutAVisaLibrary) {
                                  "(ztvisa32.dll or visa32.dll) could be loaded.\r\n"),
               std::string::npos)
         << result.output;
+}
+
+// A VISA library in the folder macrorun is started from is not loaded.
+TEST_F(MacrorunTest, TheCurrentFolderIsNoPlaceForTheVisaLibrary) {
+    ProgramBesideLibraries installed("macrorun", VisaDoubleFolder("none"));
+    ASSERT_TRUE(installed.ready());
+    ProgramRun run;
+    run.program = installed.program();
+    run.args = {Sample("status_poll.macro"), "--session", "0x51"};
+    run.workingFolder = VisaDoubleFolder("zt_nomacro");
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_LIBRARY_NFOUND (0xBFFF009E)"), std::string::npos)
+        << result.output;
+}
+
+// A 32-bit VISA library takes 32-bit addresses: there the DLL refuses the
+// list, and macrorun names the status.
+TEST_F(MacrorunTest, AnAddressBeyond32BitsIsRefusedByName) {
+    const ProgramResult result = Macrorun({WriteMacro("poke16 0x100000000 1\n"), "--session", "0x51"});
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(result.exitCode, kSuccess) << result.output << result.errors;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_INV_OFFSET (0xBFFF0051)"), std::string::npos) << result.output;
 }
 
 TEST_F(MacrorunTest, WaitThatTimesOutIsAnErrorWithoutValues) {
