@@ -405,7 +405,7 @@ TEST_F(SuitecfgTables, InterfacesJsonGivesTheKeysTheUsedNumbersAndTheFirstFreeNa
 
 TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
     InstallSuite();
-    SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("complete"), {"gpib", "--json", "0", "7"});
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("complete"), {"gpib", "--json", "0", "7"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(nlohmann::json::parse(run.out),
               (nlohmann::json{{"gpib32Status", 99},
@@ -413,7 +413,7 @@ TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
                               {"copyrightText", "Copyright (C) GPIB-32 double complete/gpib-32.dll"},
                               {"boards", {{"GPIB0", true}, {"GPIB7", true}}}}));
     // No library: the same keys, exit code 1 and the reason on standard error.
-    run = SuitecfgInFolder(Gpib32DoubleFolder("none"), {"gpib", "--json"});
+    run = SuitecfgBesideLibraries(Gpib32DoubleFolder("none"), {"gpib", "--json"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("suitecfg: gpib: "), std::string::npos) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out),
