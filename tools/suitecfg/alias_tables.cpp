@@ -3,6 +3,7 @@
 #include "config/suite_settings.h"
 #include "config/suite_tables.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/text_encoding.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, c
     write.what = "alias " + DisplayText(alias) + " in " + table.name;
     write.target.subkey = table.name;
     write.target.createdWhenMissing = true;
-    write.values.push_back(alias);
+    write.values.push_back(AnsiToUtf8(alias));
     const AliasTable* chosen = &table;
     write.write = [chosen, alias, text] {
         const char* device = chosen == &kDeviceAliases ? text.c_str() : nullptr;
@@ -72,5 +73,45 @@ PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, c
         outcome.stored = (SetDeviceAlias(alias.c_str(), device, visa) & chosen->bit) != 0;
         return outcome;
     };
+    return write;
+}
+
+bool ReadStoredTable(const AliasTable& table, std::vector<StoredValue>* entries, LONG* status) {
+    *status = ReadStoredValues(table.key, entries);
+    return *status == ERROR_SUCCESS;
+}
+
+namespace {
+
+PlannedWrite StoredEntryStep(const AliasTable& table, const std::wstring& name) {
+    PlannedWrite write;
+    write.what = "alias " + EscapeControls(WideToUtf8(name)) + " in " + table.name;
+    write.target.subkey = table.name;
+    write.target.createdWhenMissing = true;
+    write.values.push_back(WideToUtf8(name));
+    return write;
+}
+
+WriteOutcome Outcome(LONG status) {
+    WriteOutcome outcome;
+    outcome.stored = status == ERROR_SUCCESS;
+    outcome.hasStatus = true;
+    outcome.status = status;
+    return outcome;
+}
+
+}  // namespace
+
+PlannedWrite PlanStoredEntryWrite(const AliasTable& table, const StoredValue& entry) {
+    PlannedWrite write = StoredEntryStep(table, entry.name);
+    const std::wstring key = table.key;
+    write.write = [key, entry] { return Outcome(WriteStoredValue(key, entry, true)); };
+    return write;
+}
+
+PlannedWrite PlanStoredEntryDelete(const AliasTable& table, const std::wstring& name) {
+    PlannedWrite write = StoredEntryStep(table, name);
+    const std::wstring key = table.key;
+    write.write = [key, name] { return Outcome(DeleteStoredValue(key, name)); };
     return write;
 }
