@@ -12,6 +12,10 @@ namespace {
 const std::string kDevicesKey = std::string(kConfigKey) + "\\Devices";
 const std::string kVisaKey = std::string(kConfigKey) + "\\VISADevices";
 
+// What every export begins with; an import takes no file without it.
+const std::string kHeader =
+    "\"suitecfgExport\": 2, \"configKeyPath\": \"SOFTWARE\\\\Zantrel\\\\Tessaline\\\\CurrentVersion\", ";
+
 class SuitecfgTransfer : public SuitecfgTest {
 public:
     // A workstation whose settings were made over time, in the forms the
@@ -237,7 +241,7 @@ TEST_F(SuitecfgTransfer, ImportRestoresTheTablesItNamesAndSaysWhatItDeletes) {
     StoreText(kDevicesKey, "old", "GPIB0::9::INSTR");
     StoreText(kVisaKey, "keep", "GPIB0::3::INSTR");
     const std::string file =
-        ScratchFile("aliases.json", "{\"suitecfgExport\": 2, \"settings\": {}, \"aliases\": {\"Devices\": "
+        ScratchFile("aliases.json", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Devices\": "
                                     "{\"dmm\": \"GPIB0::22::INSTR\", \"new\": \"GPIB0::4::INSTR\"}}}");
     SuitecfgRun run = Suitecfg({"import", file});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
@@ -253,7 +257,7 @@ TEST_F(SuitecfgTransfer, ImportRestoresTheTablesItNamesAndSaysWhatItDeletes) {
 TEST_F(SuitecfgTransfer, ImportReadsStandardInputAndTakesTheCommandLineForms) {
     InstallSuite();
     SuitecfgRun run = Suitecfg({"import", "-"},
-                              "\xEF\xBB\xBF{\"settings\": {\"gpib32status\": \"12\", \"Zantrel488Enabled\": \"yes\", "
+                              "\xEF\xBB\xBF{" + kHeader + "\"settings\": {\"gpib32status\": \"12\", \"Zantrel488Enabled\": \"yes\", "
                               "\"Logging\": \"bexl\", \"IOControlHidden\": false}}");
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "12");
@@ -306,60 +310,73 @@ const std::string kGood = "\"Gpib32Status\": 5, \"Zantrel488Enabled\": true, \"R
 INSTANTIATE_TEST_SUITE_P(
     Files, SuitecfgBadImport,
     testing::Values(
-        BadImport{"OneBadEntry", "{\"settings\": {" + kGood + ", \"Logging\": \"LOUD\"}}",
+        BadImport{"OneBadEntry", "{" + kHeader + "\"settings\": {" + kGood + ", \"Logging\": \"LOUD\"}}",
                   {"Logging: 'LOUD' is not a logging mode; accepted: OFF, ODS or BEXL",
                    "nothing written: 1 problem in"}},
         BadImport{"EveryProblemReported",
-                  "{\"settings\": {\"Gpib32Stat\": 1, \"InstallLevel\": 3, \"RmDialogHidden\": -1, "
+                  "{" + kHeader + "\"settings\": {\"Gpib32Stat\": 1, \"InstallLevel\": 3, \"RmDialogHidden\": -1, "
                   "\"Zantrel488Enabled\": \"perhaps\"}}",
                   {"unknown setting 'Gpib32Stat'; closest known names: Gpib32Status",
                    "InstallLevel has no setter", "RmDialogHidden: -1 is out of range",
                    "'perhaps' is not true or false", "nothing written: 4 problems"}},
-        BadImport{"Truncated", "{\"settings\": {" + kGood, {"not valid JSON", "unexpected end of input"}},
-        BadImport{"Malformed", "{\"settings\": {\"Gpib32Status\": 5,, }}", {"not valid JSON"}},
+        BadImport{"Truncated", "{" + kHeader + "\"settings\": {" + kGood, {"not valid JSON", "unexpected end of input"}},
+        BadImport{"Malformed", "{" + kHeader + "\"settings\": {\"Gpib32Status\": 5,, }}", {"not valid JSON"}},
         BadImport{"Empty", "", {"not valid JSON"}},
-        BadImport{"NotAnObject", "[1, 2, 3]", {"not an export: the file holds a JSON array"}},
+        BadImport{"NotAnObject", "[1, 2, 3]", {"not an export of suitecfg: the file holds a JSON array"}},
         BadImport{"NoSettings", "{\"suitecfgExport\": 1}", {"no \"settings\" object"}},
-        BadImport{"SettingsNotAnObject", "{\"settings\": [\"Gpib32Status\"]}", {"no \"settings\" object"}},
-        BadImport{"UnknownEntry", "{\"setings\": {}, \"settings\": {" + kGood + "}}", {"unknown entry 'setings'"}},
-        BadImport{"OtherFormat", "{\"suitecfgExport\": 3, \"settings\": {" + kGood + "}}",
-                  {"reads exports of format 1 to 2"}},
-        BadImport{"AliasTableUnknown", "{\"settings\": {}, \"aliases\": {\"Device\": {}}}", {"unknown table 'Device'"}},
-        BadImport{"AliasTextNotText", "{\"settings\": {}, \"aliases\": {\"Devices\": {\"dmm\": 5}}}",
-                  {"Devices 'dmm': a JSON number is not an alias text"}},
-        BadImport{"AliasTextEmpty", "{\"settings\": {}, \"aliases\": {\"VISADevices\": {\"dmm\": \"\"}}}",
-                  {"VISADevices 'dmm': the text must be 1 to 1023 characters"}},
-        BadImport{"AliasNameEmpty", "{\"settings\": {}, \"aliases\": {\"Devices\": {\"\": \"x\"}}}",
+        BadImport{"SettingsNotAnObject", "{" + kHeader + "\"settings\": [\"Gpib32Status\"]}", {"no \"settings\" object"}},
+        BadImport{"UnknownEntry", "{" + kHeader + "\"setings\": {}, \"settings\": {" + kGood + "}}", {"unknown entry 'setings'"}},
+        BadImport{"OtherFormat", "{\"suitecfgExport\": 4, \"settings\": {" + kGood + "}}",
+                  {"reads exports of format 1 to 3", "no \"configKeyPath\" text"}},
+        BadImport{"NotAnExport", "{\"settings\": {" + kGood + "}}",
+                  {"not an export of suitecfg: no \"suitecfgExport\" entry", "2 problems"}},
+        BadImport{"AliasTableUnknown", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Device\": {}}}", {"unknown table 'Device'"}},
+        BadImport{"AliasTextNotText", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Devices\": {\"dmm\": 5}}}",
+                  {"Devices 'dmm': a JSON number is not an entry"}},
+        BadImport{"AliasEntryMalformed",
+                  "{" + kHeader + "\"settings\": {}, \"aliases\": {\"VISADevices\": {\"a\": {\"type\": \"REG_XX\", "
+                  "\"data\": \"00\"}, \"b\": {\"type\": \"REG_SZ\", \"data\": \"0g\"}, \"c\": {\"data\": \"\", "
+                  "\"kind\": 1}}}}",
+                  {"VISADevices 'a': \"type\" must be a registry type name", "VISADevices 'b': \"data\" must be the bytes",
+                   "VISADevices 'c': unknown key 'kind'", "3 problems"}},
+        // The registry takes these two for one name.
+        BadImport{"AliasNamedTwiceOutsideAscii",
+                  "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Devices\": {\"SCOP\xc3\x89\": \"a\", "
+                  "\"scop\xc3\xa9\": \"b\"}}}",
+                  {"'scop\xc3\xa9' is named more than once"}},
+        BadImport{"AliasNameEmpty", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Devices\": {\"\": \"x\"}}}",
                   {"Devices '': not a name an alias table can hold"}},
-        BadImport{"AliasNamedTwice", "{\"settings\": {}, \"aliases\": {\"Devices\": {\"dmm\": \"a\", \"DMM\": \"b\"}}}",
+        BadImport{"AliasNamedTwice", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Devices\": {\"dmm\": \"a\", \"DMM\": \"b\"}}}",
                   {"'DMM' is named more than once"}},
-        BadImport{"StoredTypesOfUnknownSetting", "{\"settings\": {}, \"storedTypes\": {\"Gpib32Stat\": \"REG_SZ\"}}",
+        BadImport{"StoredTypesOfUnknownSetting", "{" + kHeader + "\"settings\": {}, \"storedTypes\": {\"Gpib32Stat\": \"REG_SZ\"}}",
                   {"\"storedTypes\": unknown setting 'Gpib32Stat'"}},
         BadImport{"Utf16OddLength", std::string("\xFF\xFE{\0}", 5), {"UTF-16 text of an odd number of bytes"}},
         BadImport{"Utf16WithoutMark", std::string("{\0}\0", 4), {"looks like UTF-16 without a byte-order mark"}},
         BadImport{"Utf16LoneSurrogate", std::string("\xFF\xFE{\0\x00\xD8}\0", 8), {"not valid UTF-16"}},
-        BadImport{"NamedTwice", "{\"settings\": {\"Gpib32Status\": 5, \"GPIB32STATUS\": 6}}",
+        BadImport{"NamedTwice", "{" + kHeader + "\"settings\": {\"Gpib32Status\": 5, \"GPIB32STATUS\": 6}}",
                   {"'GPIB32STATUS' is named more than once"}},
         BadImport{"WrongJsonTypes",
-                  "{\"settings\": {\"Gpib32Status\": 1.5, \"Logging\": null, \"DefaultLockWait\": [1], "
+                  "{" + kHeader + "\"settings\": {\"Gpib32Status\": 1.5, \"Logging\": {\"type\": 1}, \"DefaultLockWait\": [1], "
                   "\"Zantrel488Enabled\": 2}}",
-                  {"a JSON number is not", "a JSON null is not", "a JSON array is not", "2 is not true or false"}},
+                  {"a JSON number is not", "\"data\" must be the bytes", "a JSON array is not", "2 is not true or false"}},
         BadImport{"NumbersOutOfRange",
-                  "{\"settings\": {\"Gpib32Status\": 2147483648, \"DefaultLockWait\": 18446744073709551615}}",
+                  "{" + kHeader + "\"settings\": {\"Gpib32Status\": 2147483648, \"DefaultLockWait\": 18446744073709551615}}",
                   {"2147483648 is out of range", "18446744073709551615 is out of range"}},
-        BadImport{"LongName", "{\"settings\": {\"" + std::string(100000, 'x') + "\": 1}}",
+        BadImport{"LongName", "{" + kHeader + "\"settings\": {\"" + std::string(100000, 'x') + "\": 1}}",
                   {"(100000 characters)"}},
-        BadImport{"LongValue", "{\"settings\": {\"Gpib32Status\": \"" + std::string(100000, '7') + "\"}}",
+        BadImport{"LongValue", "{" + kHeader + "\"settings\": {\"Gpib32Status\": \"" + std::string(100000, '7') + "\"}}",
                   {"(100000 characters) is out of range"}},
-        BadImport{"NotUtf8", "{\"settings\": {\"Gpib32Status\": \"\xff\xfe\"}}", {"not valid JSON"}},
-        BadImport{"ZeroInName", "{\"settings\": {\"Gpib32Status\\u0000x\": 5}}",
+        BadImport{"NotUtf8", "{" + kHeader + "\"settings\": {\"Gpib32Status\": \"\xff\xfe\"}}", {"it is not text"}},
+        BadImport{"Binary", std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0", 16), {"it is not text"}},
+        BadImport{"ZeroInName", "{" + kHeader + "\"settings\": {\"Gpib32Status\\u0000x\": 5}}",
                   {"unknown setting 'Gpib32Status\\x00x'"}},
-        BadImport{"DeeplyNested", "{\"settings\": {\"Gpib32Status\": " + std::string(100000, '[') +
+        BadImport{"DeeplyNested", "{" + kHeader + "\"settings\": {\"Gpib32Status\": " + std::string(100000, '[') +
                                       std::string(100000, ']') + "}}",
                   {"Gpib32Status: a JSON array is not"}},
-        BadImport{"ControlCharacters", "{\"settings\": {\"Logging\": \"O\\u001b[2JFF\"}}",
+        BadImport{"ControlCharacters", "{" + kHeader + "\"settings\": {\"Logging\": \"O\\u001b[2JFF\"}}",
                   {"'O\\x1b[2JFF' is not a logging mode"}},
-        BadImport{"TooLarge", "{\"settings\": {}}" + std::string(2 << 20, ' '), {"larger than 1048576 bytes"}}),
+        BadImport{"TooLarge", "{" + kHeader + "\"settings\": {}}" + std::string(16 << 20, ' '),
+                  {"larger than 16777216 bytes"}}),
     CaseName);
 
 TEST_F(SuitecfgTransfer, ImportOfAFileThatCannotBeReadSaysWhy) {
@@ -375,7 +392,7 @@ TEST_F(SuitecfgTransfer, ImportWithoutWriteRightsWritesNothing) {
     InstallSuite();
     TakeWriteRights();
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
-    const std::string file = ScratchFile("import.json", "{\"settings\": {" + kGood + "}}");
+    const std::string file = ScratchFile("import.json", "{" + kHeader + "\"settings\": {" + kGood + "}}");
     SuitecfgRun run = Suitecfg({"import", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_EQ(run.out, "");
@@ -441,15 +458,17 @@ TEST_P(SuitecfgRefusedImport, WritesNothingAndSaysWhy) {
     SuitecfgRun run = Suitecfg({"import", file});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "suitecfg: import: nothing written: importing settings " + GetParam().says + "\n");
+    EXPECT_EQ(run.err, "suitecfg: import: nothing written: " + GetParam().says + "\n");
     EXPECT_EQ(SnapshotTree(tree), before);
     EXPECT_EQ(testreg::KeyExists(RegistryView::k64, kConfigKey), GetParam().machine != Machine::kNoSuite);
 }
 
-const std::string kBothKeys = "{\"settings\": {\"Gpib32Status\": 5, \"RmDialogHidden\": 2, \"Logging\": \"ODS\"}}";
+const std::string kBothKeys = "{" + kHeader + "\"settings\": {\"Gpib32Status\": 5, \"RmDialogHidden\": 2, \"Logging\": \"ODS\"}}";
 const std::string kWithAliases =
-    "{\"settings\": {\"Gpib32Status\": 5}, \"aliases\": {\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}, "
+    "{" + kHeader + "\"settings\": {\"Gpib32Status\": 5}, \"aliases\": {\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}, "
     "\"VISADevices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}";
+const std::string kOnlyAliases =
+    "{" + kHeader + "\"settings\": {}, \"aliases\": {\"VISADevices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}";
 const std::string kRights =
     "needs write rights on the machine's configuration (HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion";
 const std::string kElevated = "): run suitecfg elevated, as an administrator";
@@ -458,23 +477,25 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, SuitecfgRefusedImport,
     testing::Values(
         RefusedImport{"SuiteNotInstalled", Machine::kNoSuite, kBothKeys,
-                      "refused: the suite is not installed on this machine "
+                      "importing settings refused: the suite is not installed on this machine "
                       "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion does not exist, and the suite's writers "
                       "never create it)"},
         RefusedImport{"VisaInfoMissing", Machine::kNoVisaInfo, kBothKeys,
-                      "refused: HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\VISAInfo does not exist (the "
+                      "importing settings refused: HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion\\VISAInfo does not exist (the "
                       "suite's installer creates it; the suite's writers never do)"},
-        RefusedImport{"ConfigKeyReadOnly", Machine::kConfigKeyReadOnly, kBothKeys, kRights + kElevated},
-        RefusedImport{"VisaInfoReadOnly", Machine::kVisaInfoReadOnly, kBothKeys, kRights + "\\VISAInfo" + kElevated},
+        RefusedImport{"ConfigKeyReadOnly", Machine::kConfigKeyReadOnly, kBothKeys, "importing settings " + kRights + kElevated},
+        RefusedImport{"VisaInfoReadOnly", Machine::kVisaInfoReadOnly, kBothKeys, "importing settings " + kRights + "\\VISAInfo" + kElevated},
         RefusedImport{"VisaAliasTableReadOnly", Machine::kVisaTableReadOnly, kWithAliases,
-                      kRights + "\\VISADevices" + kElevated}),
+                      "importing settings and aliases " + kRights + "\\VISADevices" + kElevated},
+        RefusedImport{"OnlyAliases", Machine::kVisaTableReadOnly, kOnlyAliases,
+                      "importing aliases " + kRights + "\\VISADevices" + kElevated}),
     [](const testing::TestParamInfo<RefusedImport>& info) { return std::string(info.param.name); });
 
 // Files as Windows tools write them: UTF-8 with a byte-order mark, UTF-16
 // with one (what Windows PowerShell 5 writes for `suitecfg export >
 // lab.json`), with CRLF line ends.
 TEST_F(SuitecfgTransfer, ImportReadsTheEncodingsWindowsToolsWrite) {
-    const std::wstring wide = L"{\r\n  \"settings\": {\r\n    \"Gpib32Status\": 6,\r\n    \"Logging\": \"BEXL\"\r\n  },"
+    const std::wstring wide = L"{\r\n  \"suitecfgExport\": 2, \"configKeyPath\": \"SOFTWARE\\\\Zantrel\\\\Tessaline\\\\CurrentVersion\",\r\n  \"settings\": {\r\n    \"Gpib32Status\": 6,\r\n    \"Logging\": \"BEXL\"\r\n  },"
                               L"\r\n  \"aliases\": {\"Devices\": {\"probe\": \"Station d\u00e9j\u00e0\"}}\r\n}\r\n";
     std::string json(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                                              nullptr, 0, nullptr, nullptr)),
@@ -521,5 +542,120 @@ TEST_F(SuitecfgTransfer, ExportToAFileThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("export: cannot write 'C:\\no\\such\\folder\\out.json': "), std::string::npos) << run.err;
 }
+
+// The backup's promise, for machines holding any mix of what a suite's
+// registry holds: an export and an import in place change nothing; after
+// any later changes the import gives back the tree as it was at the export;
+// and the same file gives the same tree on a cleaned, installed machine.
+// Compared byte for byte below the configuration key (the identity aside).
+struct BackupCase {
+    const char* name;
+    void (*machine)();  // what is stored at the export, on an installed suite
+    std::vector<std::vector<std::string>> changes;  // made afterwards with the tool
+    void (*otherChanges)();  // and by other programs; may be null
+};
+
+void PrintTo(const BackupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<BYTE> Bytes(std::initializer_list<BYTE> bytes) {
+    return std::vector<BYTE>(bytes);
+}
+
+class SuitecfgBackup : public SuitecfgTest, public testing::WithParamInterface<BackupCase> {
+public:
+    static void NothingStored() {}
+
+    static void EverythingAtOnce() {
+        // Settings: in their forms, in other types, not stored at all.
+        StoreText(kConfigKey, "Gpib32Status", "4");
+        StoreText(kConfigKey, "Zantrel488Enabled", "True");
+        StoreRaw(kConfigKey, "IOControlHidden", REG_BINARY, Bytes({1}));
+        StoreText(kConfigKey, "TessalineVisaPresent", "1");
+        StoreDword(kConfigKey, "RmDialogHidden", 7);
+        StoreRaw(kVisaInfoKey, "DefaultLockWait", REG_DWORD, Bytes({1, 2}));
+        StoreText(kVisaInfoKey, "Logging", "ODS");
+        // Alias entries: plain, empty, long, outside the ANSI code page, names
+        // that break the rule or differ only in case, values of other types.
+        StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+        StoreText(kDevicesKey, "empty", "");
+        StoreText(kDevicesKey, "long", std::string(70000, 'l'));
+        StoreText(kDevicesKey, "my dmm", "GPIB0::5::INSTR");
+        StoreWideText(kDevicesKey, L"SCOP\u00c9", L"TCPIP0::scope::INSTR");
+        StoreWideText(kDevicesKey, L"\u03b4\u03bc\u03bc", L"GPIB0::9::INSTR \u03b4");
+        StoreWideText(kVisaKey, L"dmm", L"GPIB0::1::INSTR \u03b4");
+        StoreWideText(kVisaKey, L"Dmm2", L"line\r\nbreak\ttab");
+        StoreWideRaw(kVisaKey, L"binary", REG_BINARY, Bytes({0xde, 0xad, 0x00}));
+        StoreWideRaw(kVisaKey, L"unterminated", REG_SZ, Bytes({'a', 0, 'b', 0}));
+        StoreWideRaw(kVisaKey, L"odd", REG_SZ, Bytes({'a', 0, 'b'}));
+        StoreWideRaw(kVisaKey, L"zero inside", REG_SZ, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0}));
+        StoreWideRaw(kVisaKey, L"number", REG_DWORD, Bytes({5, 0, 0, 0}));
+        StoreWideRaw(kVisaKey, L"nothing", REG_NONE, Bytes({}));
+    }
+
+    static void OtherProgramsWrite() {
+        StoreWideText(kDevicesKey, L"scop\u00e9", L"TCPIP0::other::INSTR");
+        StoreWideText(kDevicesKey, L"\u03b4\u03bc\u03bc", L"GPIB0::9::INSTR d");
+        StoreWideRaw(kVisaKey, L"binary", REG_BINARY, Bytes({0xde}));
+        StoreText(kConfigKey, "TessalineVisaPresent", "0");
+        StoreText(kConfigKey, "Gpib32StatusSysWow64", "12");
+        StoreText(kVisaKey, "added", "GPIB0::3::INSTR");
+    }
+};
+
+const std::vector<std::vector<std::string>> kFiveSettingsAndAnAlias = {
+    {"set", "Logging", "BEXL"},           {"set", "RmDialogHidden", "1"},  {"set", "Gpib32Status", "9"},
+    {"set", "Zantrel488Enabled", "true"}, {"set", "DefaultLockWait", "5"}, {"alias", "fresh", "GPIB0::8::INSTR"},
+};
+const std::vector<std::vector<std::string>> kFiveSettingsAndAliases = {
+    {"set", "Logging", "BEXL"},           {"set", "RmDialogHidden", "1"},  {"set", "Gpib32Status", "9"},
+    {"set", "Zantrel488Enabled", "false"}, {"set", "DefaultLockWait", "5"}, {"alias", "dmm", "GPIB0::7::INSTR"},
+    {"alias", "fresh", "GPIB0::8::INSTR"}, {"alias", "--delete", "my dmm"}, {"alias", "--devices", "empty", "x"},
+};
+
+TEST_P(SuitecfgBackup, RestoresTheTreeByteForByte) {
+    const BackupCase& c = GetParam();
+    InstallSuite();
+    c.machine();
+    const RegistrySnapshot atExport = SnapshotTree(kConfigKey);
+    const std::string file = ScratchPath("backup.json");
+    SuitecfgRun exported = Suitecfg({"export", file});
+    ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
+    EXPECT_EQ(SnapshotTree(kConfigKey), atExport) << "the export changed the machine";
+
+    SuitecfgRun inPlace = Suitecfg({"import", file});
+    ASSERT_EQ(inPlace.exitCode, 0u) << Describe(inPlace);
+    EXPECT_EQ(SnapshotTree(kConfigKey), atExport) << "an import in place changed the machine\n" << inPlace.out;
+    EXPECT_NE(inPlace.out.find(": 0 changed, "), std::string::npos) << inPlace.out;
+
+    for (const std::vector<std::string>& change : c.changes) {
+        SuitecfgRun run = Suitecfg(change);
+        ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    }
+    if (c.otherChanges != nullptr) {
+        c.otherChanges();
+    }
+    if (!c.changes.empty() || c.otherChanges != nullptr) {
+        ASSERT_NE(SnapshotTree(kConfigKey), atExport) << "the changes changed nothing";
+    }
+    SuitecfgRun restored = Suitecfg({"import", file});
+    ASSERT_EQ(restored.exitCode, 0u) << Describe(restored);
+    EXPECT_EQ(SnapshotTree(kConfigKey), atExport) << "the restore left changes\n" << restored.out;
+
+    ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+    InstallSuite();
+    SuitecfgRun elsewhere = Suitecfg({"import", file});
+    ASSERT_EQ(elsewhere.exitCode, 0u) << Describe(elsewhere);
+    EXPECT_EQ(SnapshotTree(kConfigKey), atExport) << "a cleaned machine differs\n" << elsewhere.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, SuitecfgBackup,
+    testing::Values(BackupCase{"DefaultsThenChanges", SuitecfgBackup::NothingStored, kFiveSettingsAndAnAlias, nullptr},
+                    BackupCase{"MixedThenChanges", SuitecfgBackup::EverythingAtOnce, kFiveSettingsAndAliases,
+                               SuitecfgBackup::OtherProgramsWrite},
+                    BackupCase{"MixedUnchanged", SuitecfgBackup::EverythingAtOnce, {}, nullptr}),
+    [](const testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -99,6 +99,10 @@ Json EntryJson(const StoredValue& value) {
     if (PlainText(value, &text)) {
         return WideToUtf8(text);
     }
+    return RawEntryJson(value);
+}
+
+Json RawEntryJson(const StoredValue& value) {
     Json raw = Json::object();
     if (value.type <= kLastNamedType) {
         raw[kTypeKey] = RegistryTypeName(value.type);

@@ -12,6 +12,9 @@
 #include "tools/suitecfg/stored_values.h"
 
 nlohmann::ordered_json EntryJson(const StoredValue& value);
+// Always the {"type", "data"} form (for a setting, whose plain text would
+// read as a value in the setting's form).
+nlohmann::ordered_json RawEntryJson(const StoredValue& value);
 
 // The value the JSON stands for (its name left as it is); false with
 // `problem` saying what is wrong.

@@ -60,7 +60,7 @@ const char kAliasesKey[] = "aliases";
 const char* const kExportKeys[] = {kFormatKey, kPathKey, kSettingsKey, kStoredTypesKey, kAliasesKey};
 // A backup holds texts up to the registry's own limit; this keeps a file
 // that is no backup from being read into memory without end.
-const size_t kImportLimit = 64u << 20;
+const size_t kImportLimit = 16u << 20;
 // Longest value name the registry takes.
 const size_t kMaxValueNameChars = 16383;
 
@@ -551,7 +551,7 @@ bool ExportSettings(Json* settings, size_t* storedCount) {
             (*settings)[setting.name] = SettingValueJson(setting.form, now.state.value);
             continue;
         }
-        (*settings)[setting.name] = EntryJson(now.exact);
+        (*settings)[setting.name] = RawEntryJson(now.exact);
         Complain(std::string("export: note: ") + setting.name + " is stored as " + RegistryTypeName(now.exact.type) +
                  ", not " + FormTypeName(setting) + " (the suite reads " +
                  FormatSettingValue(setting.form, now.state.value) + "); exported byte for byte, as stored");
