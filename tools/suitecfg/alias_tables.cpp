@@ -115,3 +115,15 @@ PlannedWrite PlanStoredEntryDelete(const AliasTable& table, const std::wstring& 
     write.write = [key, name] { return Outcome(DeleteStoredValue(key, name)); };
     return write;
 }
+
+PlannedWrite PlanTableRemoval(const AliasTable& table, const std::vector<std::wstring>& entries) {
+    PlannedWrite write;
+    write.what = std::string("the table ") + table.name;
+    write.target.subkey = table.name;
+    for (const std::wstring& name : entries) {
+        write.values.push_back(WideToUtf8(name));
+    }
+    const std::wstring key = table.key;
+    write.write = [key] { return Outcome(RemoveKeyIfEmpty(key)); };
+    return write;
+}

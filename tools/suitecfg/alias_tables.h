@@ -63,5 +63,7 @@ bool ReadStoredTable(const AliasTable& table, std::vector<StoredValue>* entries,
 
 // Stores the entry byte for byte, creating the table when it is missing.
 PlannedWrite PlanStoredEntryWrite(const AliasTable& table, const StoredValue& entry);
+// Removes the table while it holds nothing.
+PlannedWrite PlanTableRemoval(const AliasTable& table, const std::vector<std::wstring>& entries);
 // Deletes the entry of that exact name.
 PlannedWrite PlanStoredEntryDelete(const AliasTable& table, const std::wstring& name);

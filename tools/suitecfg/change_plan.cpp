@@ -21,34 +21,8 @@ bool PutBack(const std::wstring& subkey, bool present, const StoredValue& noted,
     if (!present) {
         return DeleteStoredValue(subkey, noted.name) == ERROR_SUCCESS;
     }
-    return WriteStoredValue(subkey, noted, false) == ERROR_SUCCESS;
-}
-
-// Removes a table the change created, only while it holds nothing: an entry
-// another program wrote in the meantime is not taken with it.
-bool RemoveIfEmpty(const std::wstring& subkey) {
-    RegistryKey parent;
-    if (OpenKeyFull64W(HKEY_LOCAL_MACHINE, StoredKeyPath(std::wstring()).c_str(), parent.Receive()) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
-    {
-        RegistryKey key;
-        const LONG status = RegOpenKeyExW(parent.get(), subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
-                                          key.Receive());
-        if (status == ERROR_FILE_NOT_FOUND) {
-            return true;
-        }
-        DWORD subkeys = 0;
-        DWORD values = 0;
-        if (status != ERROR_SUCCESS ||
-            RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
-            subkeys != 0 || values != 0) {
-            return false;
-        }
-    }
-    return RegDeleteKeyExW(parent.get(), subkey.c_str(), KEY_WOW64_64KEY, 0) == ERROR_SUCCESS;
+    // A table the change removed is made again for its entries.
+    return WriteStoredValue(subkey, noted, !subkey.empty()) == ERROR_SUCCESS;
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -120,7 +94,7 @@ std::vector<std::string> ChangeJournal::RollBack(size_t* restored) const {
         }
     }
     for (const std::wstring& key : createdKeys_) {
-        if (!RemoveIfEmpty(key)) {
+        if (RemoveKeyIfEmpty(key) != ERROR_SUCCESS) {
             failed.push_back("the table " + WideToUtf8(key) + " it created (it holds entries the change did not write)");
         }
     }

@@ -122,3 +122,39 @@ LONG DeleteStoredValue(const std::wstring& subkey, const std::wstring& name) {
     status = RegDeleteValueW(key.get(), name.c_str());
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
+
+bool StoredKeyExists(const std::wstring& subkey) {
+    RegistryKey key;
+    const LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, StoredKeyPath(subkey).c_str(), 0,
+                                      READ_CONTROL | KEY_WOW64_64KEY, key.Receive());
+    return status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED;
+}
+
+LONG RemoveKeyIfEmpty(const std::wstring& subkey) {
+    RegistryKey parent;
+    LONG status = OpenKeyFull64W(HKEY_LOCAL_MACHINE, StoredKeyPath(std::wstring()).c_str(), parent.Receive());
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    {
+        RegistryKey key;
+        status = RegOpenKeyExW(parent.get(), subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive());
+        if (status == ERROR_FILE_NOT_FOUND) {
+            return ERROR_SUCCESS;
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        DWORD subkeys = 0;
+        DWORD values = 0;
+        status = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                  nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        if (subkeys != 0 || values != 0) {
+            return ERROR_DIR_NOT_EMPTY;
+        }
+    }
+    return RegDeleteKeyExW(parent.get(), subkey.c_str(), KEY_WOW64_64KEY, 0);
+}

@@ -35,5 +35,13 @@ LONG WriteStoredValue(const std::wstring& subkey, const StoredValue& value, bool
 // Deletes the value; ERROR_SUCCESS also when there was none.
 LONG DeleteStoredValue(const std::wstring& subkey, const std::wstring& name);
 
+// True when the key exists (whatever this caller may do with it).
+bool StoredKeyExists(const std::wstring& subkey);
+
+// Removes the subkey of the configuration key while it holds no value and
+// no key: ERROR_SUCCESS also when it does not exist, ERROR_DIR_NOT_EMPTY
+// when it holds something, so that nothing another program wrote is taken.
+LONG RemoveKeyIfEmpty(const std::wstring& subkey);
+
 // The key's path below HKEY_LOCAL_MACHINE.
 std::wstring StoredKeyPath(const std::wstring& subkey);

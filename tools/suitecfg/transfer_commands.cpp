@@ -112,6 +112,7 @@ struct ImportEntry {
 struct ImportTable {
     const AliasTable* table;
     std::vector<StoredValue> entries;
+    bool absent = false;  // null: the table did not exist at the export
 };
 
 struct ImportFile {
@@ -261,11 +262,11 @@ void CheckAliases(const Json& parsed, ImportFile* file, std::vector<std::string>
                                 " (the tables are \"Devices\" and \"VISADevices\")");
             continue;
         }
-        if (!item.value().is_object()) {
-            problems->push_back(KeyName(kAliasesKey) + ": " + table->name + " is not an object");
+        ImportTable imported = {table, {}, item.value().is_null()};
+        if (!item.value().is_object() && !imported.absent) {
+            problems->push_back(KeyName(kAliasesKey) + ": " + table->name + " is not an object (or null)");
             continue;
         }
-        ImportTable imported = {table, {}};
         for (const auto& entry : item.value().items()) {
             CheckAlias(*table, entry.key(), entry.value(), &imported, problems);
         }
@@ -357,6 +358,9 @@ struct ImportPlan {
     size_t changed = 0;
     size_t unchanged = 0;
     size_t deleted = 0;
+    // Tables that did not exist at the export, removed after every other
+    // write.
+    std::vector<PlannedWrite> removals;
 };
 
 void Unchanged(const std::string& what, const std::string& now, ImportPlan* plan) {
@@ -484,6 +488,15 @@ bool PlanTable(const ImportTable& imported, ImportPlan* plan, std::string* probl
                               " (not in the file)");
         ++plan->deleted;
     }
+    if (imported.absent && StoredKeyExists(table.key)) {
+        std::vector<std::wstring> names;
+        for (const StoredValue& entry : stored) {
+            names.push_back(entry.name);
+        }
+        plan->removals.push_back(PlanTableRemoval(table, names));
+        plan->lines.push_back(std::string("deleted ") + table.name + ": the table (it did not exist at the export)");
+        ++plan->deleted;
+    }
     return true;
 }
 
@@ -498,6 +511,7 @@ bool PlanImport(const ImportFile& file, ImportPlan* plan, std::string* problem) 
             return false;
         }
     }
+    plan->writes.insert(plan->writes.end(), plan->removals.begin(), plan->removals.end());
     return true;
 }
 
@@ -568,6 +582,10 @@ bool ExportSettings(Json* settings, size_t* storedCount) {
 bool ExportAliases(Json* aliases, size_t* count) {
     *aliases = Json::object();
     for (const AliasTable* table : BothAliasTables()) {
+        if (!StoredKeyExists(table->key)) {
+            (*aliases)[table->name] = nullptr;
+            continue;
+        }
         std::vector<StoredValue> stored;
         LONG status = ERROR_SUCCESS;
         if (!ReadStoredTable(*table, &stored, &status)) {
