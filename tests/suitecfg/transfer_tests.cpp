@@ -33,7 +33,7 @@ public:
     }
 };
 
-TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetterAndTheAliasTables) {
+TEST_F(SuitecfgTransfer, ExportHoldsEverySettingThatHasASetterAndTheAliasTables) {
     ConfigureWorkstation();
     StoreText(kConfigKey, "InstallLevel", "3");  // no setter: not exported
     StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
@@ -42,32 +42,33 @@ TEST_F(SuitecfgTransfer, ExportHoldsTheStoredSettingsThatHaveASetterAndTheAliasT
     SuitecfgRun run = Suitecfg({"export"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     nlohmann::json exported = nlohmann::json::parse(run.out);
-    EXPECT_EQ(exported["suitecfgExport"], 2);
+    EXPECT_EQ(exported["suitecfgExport"], 3);
     EXPECT_EQ(exported["configKeyPath"], kConfigKey);
-    EXPECT_EQ(exported["settings"], (nlohmann::json{{"Gpib32Status", 4},
-                                                    {"Zantrel488Enabled", true},
-                                                    {"UseLegacyPxiInstrFormat", 0},
-                                                    {"IOControlHidden", 1},
-                                                    {"RmDialogHidden", 7},
-                                                    {"TessalineVisaPresent", 49},
-                                                    {"Logging", "ODS"},
-                                                    {"DefaultLockWait", 1500}}));
-    // Values stored with a type other than their form's travel as the value
-    // the suite reads, and are named in the file and on standard error.
-    EXPECT_EQ(exported["storedTypes"], (nlohmann::json{{"Gpib32Status", "REG_DWORD"},
-                                                       {"IOControlHidden", "REG_BINARY"},
-                                                       {"TessalineVisaPresent", "REG_SZ"}}));
+    // Not stored: null. Stored with a type other than the form's: the
+    // bytes as stored, so that a restore gives back exactly that.
+    EXPECT_EQ(exported["settings"],
+              (nlohmann::json{{"Gpib32Status", {{"type", "REG_DWORD"}, {"data", "04 00 00 00"}}},
+                              {"Gpib32StatusSysWow64", nullptr},
+                              {"Zantrel488Enabled", true},
+                              {"UseLegacyPxiInstrFormat", 0},
+                              {"IOControlHidden", {{"type", "REG_BINARY"}, {"data", "01"}}},
+                              {"RmDialogHidden", 7},
+                              {"TessalineVisaPresent", {{"type", "REG_SZ"}, {"data", "31 00 00 00"}}},
+                              {"Logging", "ODS"},
+                              {"DefaultLockWait", 1500}}));
+    EXPECT_FALSE(exported.contains("storedTypes"));
     EXPECT_EQ(exported["aliases"], (nlohmann::json{{"Devices", {{"dmm", "GPIB0::22::INSTR"}}},
                                                    {"VISADevices", {{"scope", "TCPIP0::scope::INSTR"}}}}));
     const std::vector<std::string> notes = Lines(run.err);
     ASSERT_EQ(notes.size(), 3u) << run.err;
-    EXPECT_EQ(notes[2], "suitecfg: export: note: TessalineVisaPresent is stored as REG_SZ, not REG_DWORD; exported "
-                        "as the value the suite reads (49), which import stores as REG_DWORD");
+    EXPECT_EQ(notes[2], "suitecfg: export: note: TessalineVisaPresent is stored as REG_SZ, not REG_DWORD (the suite "
+                        "reads 49); exported byte for byte, as stored");
 }
 
 // A count of one is said in the singular.
 TEST_F(SuitecfgTransfer, ExportCountsInTheRightNumber) {
     InstallSuite();
+    ASSERT_EQ(Suitecfg({"set", "Gpib32Status", "4"}).exitCode, 0u);
     ASSERT_EQ(Suitecfg({"alias", "--devices", "dmm", "GPIB0::22::INSTR"}).exitCode, 0u);
     const std::string file = ScratchPath("one.json");
     SuitecfgRun exported = Suitecfg({"export", file});
@@ -112,68 +113,72 @@ TEST_F(SuitecfgTransfer, BackupRestoredIntoACleanedMachineGivesTheSameShowAndAli
     EXPECT_EQ(imported.err, "");
     EXPECT_NE(imported.out.find("changed Devices dmm: (no entry) -> GPIB0::22::INSTR\n"), std::string::npos)
         << imported.out;
-    // The VISA flag: stored by the first read of it, as on every machine.
-    EXPECT_NE(imported.out.find("unchanged TessalineVisaPresent: 1\n"), std::string::npos) << imported.out;
-    EXPECT_NE(imported.out.find(": 9 changed, 1 unchanged\n"), std::string::npos) << imported.out;
+    // The VISA flag, stored here by the first read of it (show), is
+    // stored there too; the import's own reads store nothing.
+    EXPECT_NE(imported.out.find("changed TessalineVisaPresent: 1 (default) -> 1\n"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find(": 10 changed, 3 unchanged\n"), std::string::npos) << imported.out;
     for (size_t i = 0; i < views.size(); ++i) {
         EXPECT_EQ(Suitecfg(views[i]).out, before[i]) << views[i][0] << " " << (views[i].size() > 1 ? views[i][1] : "");
     }
     SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
-    EXPECT_NE(again.out.find(": 0 changed, 10 unchanged\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(": 0 changed, 13 unchanged\n"), std::string::npos) << again.out;
 }
 
-// Values in older forms: what the suite reads travels, and the import stores
-// it in the setting's own form.
+// Values in older forms travel as stored: the suite on the next machine
+// reads what it read here, from the same bytes.
 TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameValues) {
     ConfigureWorkstation();
     const std::string file = ScratchPath("workstation.json");
     SuitecfgRun exported = Suitecfg({"export", file});
     ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
     EXPECT_EQ(exported.out, "exported 8 settings and 0 aliases to " + file + "\n");
-    nlohmann::json shownBefore = ShowJson();
+    const nlohmann::json shownBefore = ShowJson();
 
     ASSERT_TRUE(RemoveProductRegistryTrees().empty());
     InstallSuite();
     SuitecfgRun imported = Suitecfg({"import", file});
     ASSERT_EQ(imported.exitCode, 0u) << Describe(imported);
     EXPECT_EQ(imported.err, "");
-    EXPECT_NE(imported.out.find("changed Gpib32Status: 99 (default) -> 4\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("changed Gpib32Status: 99 (default) -> REG_DWORD 04 00 00 00\n"), std::string::npos)
+        << imported.out;
     EXPECT_NE(imported.out.find("changed Logging: OFF (default) -> ODS\n"), std::string::npos) << imported.out;
-    EXPECT_NE(imported.out.find(": 8 changed, 0 unchanged\n"), std::string::npos) << imported.out;
-
-    nlohmann::json shownAfter = ShowJson();
-    for (auto& item : shownBefore["settings"].items()) {
-        item.value().erase("storedType");
-    }
-    EXPECT_EQ(shownAfter, shownBefore);
-    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "4");
-    testreg::StoredValue visa;
-    ASSERT_TRUE(testreg::GetValue(RegistryView::k64, kConfigKey, "TessalineVisaPresent", &visa));
-    EXPECT_EQ(visa.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_NE(imported.out.find("unchanged Gpib32StatusSysWow64: 99 (default)\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find(": 8 changed, 1 unchanged\n"), std::string::npos) << imported.out;
+    EXPECT_EQ(ShowJson(), shownBefore);
 
     SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
-    EXPECT_NE(again.out.find(": 0 changed, 8 unchanged\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(": 0 changed, 9 unchanged\n"), std::string::npos) << again.out;
 
-    // The same value in another type is stored again in the setting's form.
-    StoreDword(kConfigKey, "Gpib32Status", 4);
+    // The same value in another type is stored again as it was.
+    StoreText(kConfigKey, "Gpib32Status", "4");
     SuitecfgRun retyped = Suitecfg({"import", file});
     EXPECT_EQ(retyped.exitCode, 0u) << Describe(retyped);
-    EXPECT_NE(retyped.out.find("changed Gpib32Status: 4 (stored as REG_DWORD) -> 4\n"), std::string::npos)
+    EXPECT_NE(retyped.out.find("changed Gpib32Status: 4 -> REG_DWORD 04 00 00 00\n"), std::string::npos)
         << retyped.out;
-    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "4");
+    testreg::StoredValue status;
+    ASSERT_TRUE(testreg::GetValue(RegistryView::k64, kConfigKey, "Gpib32Status", &status));
+    EXPECT_EQ(status.type, static_cast<DWORD>(REG_DWORD));
 }
 
-// An entry the suite cannot read whole does not travel silently.
-TEST_F(SuitecfgTransfer, ExportNamesTheAliasEntriesItCannotCarry) {
+// Every entry travels, whatever its text: empty, longer than the suite's
+// readers take, or longer than 65535 characters.
+TEST_F(SuitecfgTransfer, ExportCarriesEveryEntryWhateverItsText) {
     InstallSuite();
     StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    StoreText(kDevicesKey, "empty", "");
+    StoreText(kDevicesKey, "long", std::string(2000, 'l'));
     StoreText(kDevicesKey, "huge", std::string(70000, 'h'));
     SuitecfgRun run = Suitecfg({"export"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
-    EXPECT_EQ(nlohmann::json::parse(run.out)["aliases"]["Devices"], (nlohmann::json{{"dmm", "GPIB0::22::INSTR"}}));
-    EXPECT_EQ(run.err, "suitecfg: export: note: Devices huge is not exported: its text is too long to read\n");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["aliases"]["Devices"],
+              (nlohmann::json{{"dmm", "GPIB0::22::INSTR"},
+                              {"empty", ""},
+                              {"long", std::string(2000, 'l')},
+                              {"huge", std::string(70000, 'h')}}));
+    EXPECT_EQ(run.err, "");
 }
 
 // A name of 255 characters of the ANSI code page is one the table holds,
@@ -191,28 +196,44 @@ TEST_F(SuitecfgTransfer, LongAliasNameOutsideAsciiTravelsBothWays) {
     EXPECT_EQ(StoredText(kDevicesKey, name), "GPIB0::7::INSTR");
 }
 
-// An entry whose name the ANSI code page cannot hold (written by another
-// program through the UTF-16 registry calls) cannot be named by the suite's
-// narrow tables: export leaves it out with a note, and an import that
-// restores the table keeps it rather than failing to delete it.
-TEST_F(SuitecfgTransfer, EntryWhoseNameTheCodePageCannotHoldIsKeptAndNamed) {
+// Names and texts the ANSI code page cannot hold travel whole, both ways.
+TEST_F(SuitecfgTransfer, NamesAndTextsOutsideTheCodePageTravelWhole) {
     InstallSuite();
-    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
-    StoreWideText(kDevicesKey, L"\u03b4\u03bc\u03bc", L"GPIB0::9::INSTR");
-    const std::string file = ScratchPath("greek-name.json");
+    StoreWideText(kDevicesKey, L"\u03b4\u03bc\u03bc", L"GPIB0::9::INSTR \u03b4");
+    StoreWideText(kVisaKey, L"dmm", L"GPIB0::1::INSTR \u03b4");
+    const std::string file = ScratchPath("greek.json");
     SuitecfgRun exported = Suitecfg({"export", file});
     ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
-    EXPECT_NE(exported.err.find("is not exported: its name holds characters"), std::string::npos) << exported.err;
-    EXPECT_NE(exported.out.find("and 1 alias to"), std::string::npos) << exported.out;
-
+    EXPECT_EQ(exported.err, "");
+    const RegistrySnapshot before = SnapshotTree(kConfigKey);
+    ASSERT_TRUE(RemoveProductRegistryTrees().empty());
+    InstallSuite();
     SuitecfgRun imported = Suitecfg({"import", file});
     ASSERT_EQ(imported.exitCode, 0u) << Describe(imported);
-    EXPECT_NE(imported.out.find("kept Devices "), std::string::npos) << imported.out;
-    EXPECT_EQ(StoredText(kDevicesKey, "dmm"), "GPIB0::22::INSTR");
-    // Still there: listed, marked, beside the entry the file restored.
-    const std::string listing = Suitecfg({"aliases", "--devices"}).out;
-    EXPECT_NE(listing.find("[lossy]"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("dmm "), std::string::npos) << listing;
+    EXPECT_NE(imported.out.find("changed Devices \xce\xb4\xce\xbc\xce\xbc: (no entry) -> GPIB0::9::INSTR \xce\xb4\n"),
+              std::string::npos)
+        << imported.out;
+    EXPECT_EQ(SnapshotTree(kConfigKey), before);
+}
+
+// The registry takes "SCOPÉ" and "scopé" for one name: an import that names
+// the entry with other letters writes it under the file's name and deletes
+// nothing.
+TEST_F(SuitecfgTransfer, NameInOtherLettersIsTheSameEntry) {
+    InstallSuite();
+    StoreWideText(kDevicesKey, L"SCOP\u00c9", L"GPIB0::1::INSTR");
+    const std::string file = ScratchFile(
+        "scope.json", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Devices\": {\"scop\xc3\xa9\": \"GPIB0::2::INSTR\"}}}");
+    SuitecfgRun run = Suitecfg({"import", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out.find("deleted"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("changed Devices scop\xc3\xa9: GPIB0::1::INSTR (as SCOP\xc3\x89) -> GPIB0::2::INSTR\n"),
+              std::string::npos)
+        << run.out;
+    const RegistrySnapshot after = SnapshotTree(kDevicesKey);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->first, "scop\xc3\xa9");
+    EXPECT_EQ(after.begin()->second.bytes, testreg::WideBytes(L"GPIB0::2::INSTR"));
 }
 
 // Files written by the first export format still import.
