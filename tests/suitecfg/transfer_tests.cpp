@@ -400,6 +400,87 @@ INSTANTIATE_TEST_SUITE_P(
                   {"larger than 16777216 bytes"}}),
     CaseName);
 
+// A dry run prints what the import would change, with old and new values,
+// writes nothing, and ends as the import would.
+TEST_F(SuitecfgTransfer, DryRunPrintsThePlanAndWritesNothing) {
+    InstallSuite();
+    StoreText(kConfigKey, "Gpib32Status", "4");
+    StoreText(kDevicesKey, "old", "GPIB0::9::INSTR");
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    const std::string file = ScratchFile(
+        "plan.json", "{" + kHeader + "\"settings\": {\"Gpib32Status\": null, \"Logging\": \"ODS\"}, \"aliases\": "
+                     "{\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}");
+    SuitecfgRun run = Suitecfg({"import", "--dry-run", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out, "changed Gpib32Status: 4 -> (not stored)\n"
+                       "changed Logging: OFF (default) -> ODS\n"
+                       "changed Devices dmm: (no entry) -> GPIB0::22::INSTR\n"
+                       "deleted Devices old: GPIB0::9::INSTR (not in the file)\n"
+                       "dry run of '" + file + "', nothing written: would be 3 changed, 0 unchanged, 1 deleted\n");
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+
+    MakeReadOnly(kVisaInfoKey);
+    SuitecfgRun refused = Suitecfg({"import", "--dry-run", file});
+    EXPECT_EQ(refused.exitCode, 1u) << Describe(refused);
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+// A backup of another configuration key (another suite identity) is
+// imported only when asked for, with both keys named.
+TEST_F(SuitecfgTransfer, BackupOfAnotherKeyNeedsToThisMachine) {
+    InstallSuite();
+    const std::string file = ScratchFile(
+        "other.json", "{\"suitecfgExport\": 3, \"configKeyPath\": \"SOFTWARE\\\\Valcorien\\\\BEXL\\\\CurrentVersion\", "
+                      "\"settings\": {\"Gpib32Status\": 5}}");
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    SuitecfgRun refused = Suitecfg({"import", file});
+    EXPECT_EQ(refused.exitCode, 2u) << Describe(refused);
+    EXPECT_EQ(refused.err, "suitecfg: import: nothing written: '" + file +
+                               "' is a backup of HKLM\\SOFTWARE\\Valcorien\\BEXL\\CurrentVersion, and this machine's "
+                               "configuration key is HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion; give "
+                               "--to-this-machine to import it here\n");
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+    SuitecfgRun taken = Suitecfg({"import", "--to-this-machine", file});
+    ASSERT_EQ(taken.exitCode, 0u) << Describe(taken);
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), "5");
+    // The key's path is compared as the registry compares names.
+    const std::string sameKey = ScratchFile(
+        "same.json", "{\"suitecfgExport\": 3, \"configKeyPath\": \"software\\\\zantrel\\\\tessaline\\\\currentversion\", "
+                     "\"settings\": {\"Gpib32Status\": 6}}");
+    EXPECT_EQ(Suitecfg({"import", sameKey}).exitCode, 0u);
+}
+
+// "-" is standard output for export as it is standard input for import;
+// an empty file name names nothing.
+TEST_F(SuitecfgTransfer, DashIsStandardOutputAndInput) {
+    InstallSuite();
+    ASSERT_EQ(Suitecfg({"alias", "dmm", "GPIB0::22::INSTR"}).exitCode, 0u);
+    SuitecfgRun exported = Suitecfg({"export", "-"});
+    ASSERT_EQ(exported.exitCode, 0u) << Describe(exported);
+    EXPECT_EQ(nlohmann::json::parse(exported.out)["aliases"]["Devices"]["dmm"], "GPIB0::22::INSTR");
+    EXPECT_EQ(GetFileAttributesA("-"), INVALID_FILE_ATTRIBUTES);
+    SuitecfgRun imported = Suitecfg({"import", "-"}, exported.out);
+    ASSERT_EQ(imported.exitCode, 0u) << Describe(imported);
+    EXPECT_NE(imported.out.find("imported standard input: 0 changed"), std::string::npos) << imported.out;
+    for (const char* command : {"export", "import"}) {
+        SuitecfgRun empty = Suitecfg({command, ""});
+        EXPECT_EQ(empty.exitCode, 2u) << Describe(empty);
+        EXPECT_NE(empty.err.find("an empty file name names no file"), std::string::npos) << empty.err;
+    }
+}
+
+// A folder named as the file is said to be one.
+TEST_F(SuitecfgTransfer, FolderNamedAsTheFileIsSaidToBeOne) {
+    InstallSuite();
+    char folder[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+    for (const char* command : {"export", "import"}) {
+        SuitecfgRun run = Suitecfg({command, folder});
+        EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+        EXPECT_NE(run.err.find("it is a folder, not a file"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(SuitecfgTransfer, ImportOfAFileThatCannotBeReadSaysWhy) {
     InstallSuite();
     SuitecfgRun run = Suitecfg({"import", "C:\\no\\such\\folder\\settings.json"});
