@@ -51,15 +51,11 @@ std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::s
 
 bool ChangeJournal::Note(const PlannedWrite& write, std::string* problem) {
     const std::wstring subkey = AnsiToWide(write.target.subkey);
-    if (!subkey.empty() && write.target.createdWhenMissing &&
-        GetSuiteKeyAccess(write.target.subkey.c_str()) == SUITE_KEY_ABSENT) {
-        bool known = false;
-        for (const std::wstring& created : createdKeys_) {
-            known = known || created == subkey;
-        }
-        if (!known) {
-            createdKeys_.push_back(subkey);
-        }
+    // Whether the change creates the table is asked once, before its first
+    // write into it.
+    if (!subkey.empty() && write.target.createdWhenMissing && examinedKeys_.insert(subkey).second &&
+        !StoredKeyExists(subkey)) {
+        createdKeys_.push_back(subkey);
     }
     for (const std::string& name : write.values) {
         const std::wstring wideName = Utf8ToWide(name);

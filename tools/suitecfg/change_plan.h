@@ -59,6 +59,7 @@ private:
     };
     std::vector<Noted> values_;
     std::set<std::pair<std::wstring, std::wstring>> noted_;
+    std::set<std::wstring> examinedKeys_;
     std::vector<std::wstring> createdKeys_;
 };
 
