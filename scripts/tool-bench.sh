@@ -77,5 +77,5 @@ for round in $(seq "$import_rounds"); do
 done
 i=$(printf '%s\n' "${imports[@]}" | median)
 awk -v i="$i" -v n="$import_rounds" 'BEGIN {
-    printf "tools (b) suitecfg import of 1000 alias entries, each changed: %.1f ms per call (median of %d; target < 1000)\n", i, n
+    printf "tools (c) suitecfg import of 1000 alias entries, each changed: %.1f ms per call (median of %d; target < 1000)\n", i, n
 }'
