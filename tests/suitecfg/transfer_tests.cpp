@@ -379,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadImport{"WrongJsonTypes",
                   "{" + kHeader + "\"settings\": {\"Gpib32Status\": 1.5, \"Logging\": {\"type\": 1}, \"DefaultLockWait\": [1], "
                   "\"Zantrel488Enabled\": 2}}",
-                  {"a JSON number is not", "\"data\" must be the bytes", "a JSON array is not", "2 is not true or false"}},
+                  {"Gpib32Status: 1.5 is not a whole number", "\"data\" must be the bytes", "a JSON array is not",
+                   "2 is not true or false"}},
         BadImport{"NumbersOutOfRange",
                   "{" + kHeader + "\"settings\": {\"Gpib32Status\": 2147483648, \"DefaultLockWait\": 18446744073709551615}}",
                   {"2147483648 is out of range", "18446744073709551615 is out of range"}},

@@ -116,7 +116,6 @@ struct ImportTable {
 };
 
 struct ImportFile {
-    int format = kExportFormat;
     std::string configKeyPath;
     std::vector<ImportEntry> settings;
     std::vector<ImportTable> tables;
@@ -146,6 +145,8 @@ std::string KeyName(const char* key) {
 // Only a file that an export wrote: its format number and the key it was
 // taken from.
 void CheckHeader(const Json& parsed, ImportFile* file, std::vector<std::string>* problems) {
+    // Every format is read with one meaning: a setting the file does not
+    // name is left alone, and a table it does not name too.
     if (!parsed.contains(kFormatKey)) {
         problems->push_back("not an export of suitecfg: no " + KeyName(kFormatKey) + " entry");
     } else {
@@ -155,8 +156,6 @@ void CheckHeader(const Json& parsed, ImportFile* file, std::vector<std::string>*
                                 Quoted(format.dump(-1, ' ', false, Json::error_handler_t::replace)) +
                                 "; this suitecfg reads exports of format " + std::to_string(kFirstFormat) + " to " +
                                 std::to_string(kExportFormat));
-        } else {
-            file->format = format.get<int>();
         }
     }
     if (!parsed.contains(kPathKey) || !parsed[kPathKey].is_string()) {
@@ -167,7 +166,7 @@ void CheckHeader(const Json& parsed, ImportFile* file, std::vector<std::string>*
 }
 
 bool CheckSettingValue(const NamedSetting& setting, const Json& value, ImportEntry* entry, std::string* problem) {
-    if (value.is_null() && setting.form != SettingForm::kTimeout) {
+    if (value.is_null()) {
         entry->wanted = Wanted::kNotStored;
         return true;
     }
@@ -312,7 +311,7 @@ std::wstring SubkeyOf(const NamedSetting& setting) {
 // The registry type of the setting's form; a value of it with the size the
 // suite reads is read by the getter as it stands.
 bool StoredInForm(const NamedSetting& setting, const StoredValue& value) {
-    if (setting.form == SettingForm::kDword) {
+    if (std::string(FormTypeName(setting)) == "REG_DWORD") {
         return value.type == REG_DWORD && value.data.size() == sizeof(DWORD);
     }
     return value.type == REG_SZ;
