@@ -92,27 +92,19 @@ PlannedWrite StoredEntryStep(const AliasTable& table, const std::wstring& name) 
     return write;
 }
 
-WriteOutcome Outcome(LONG status) {
-    WriteOutcome outcome;
-    outcome.stored = status == ERROR_SUCCESS;
-    outcome.hasStatus = true;
-    outcome.status = status;
-    return outcome;
-}
-
 }  // namespace
 
 PlannedWrite PlanStoredEntryWrite(const AliasTable& table, const StoredValue& entry) {
     PlannedWrite write = StoredEntryStep(table, entry.name);
     const std::wstring key = table.key;
-    write.write = [key, entry] { return Outcome(WriteStoredValue(key, entry, true)); };
+    write.write = [key, entry] { return StatusOutcome(WriteStoredValue(key, entry, true)); };
     return write;
 }
 
 PlannedWrite PlanStoredEntryDelete(const AliasTable& table, const std::wstring& name) {
     PlannedWrite write = StoredEntryStep(table, name);
     const std::wstring key = table.key;
-    write.write = [key, name] { return Outcome(DeleteStoredValue(key, name)); };
+    write.write = [key, name] { return StatusOutcome(DeleteStoredValue(key, name)); };
     return write;
 }
 
@@ -124,6 +116,6 @@ PlannedWrite PlanTableRemoval(const AliasTable& table, const std::vector<std::ws
         write.values.push_back(WideToUtf8(name));
     }
     const std::wstring key = table.key;
-    write.write = [key] { return Outcome(RemoveKeyIfEmpty(key)); };
+    write.write = [key] { return StatusOutcome(RemoveKeyIfEmpty(key)); };
     return write;
 }

@@ -381,11 +381,7 @@ PlannedWrite ExactSettingWrite(const NamedSetting& setting, const StoredValue& e
     write.values.push_back(setting.name);
     const std::wstring subkey = SubkeyOf(setting);
     write.write = [subkey, exact, remove] {
-        WriteOutcome outcome;
-        outcome.hasStatus = true;
-        outcome.status = remove ? DeleteStoredValue(subkey, exact.name) : WriteStoredValue(subkey, exact, false);
-        outcome.stored = outcome.status == ERROR_SUCCESS;
-        return outcome;
+        return StatusOutcome(remove ? DeleteStoredValue(subkey, exact.name) : WriteStoredValue(subkey, exact, false));
     };
     return write;
 }
