@@ -2,7 +2,9 @@
 // The two alias tables of the suite configuration key, "Devices" and
 // "VISADevices", as the alias commands and the export and import see them:
 // read through the support layer's lookups and enumerations, written as
-// steps of a change plan. Names and texts are in the ANSI code page.
+// steps of a change plan, names and texts in the ANSI code page; and, for a
+// backup and its restore, every entry exactly as stored, through the UTF-16
+// registry calls.
 
 #include <string>
 #include <vector>
