@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "tools/suitecfg/text_encoding.h"
-
 namespace {
 
 int Compare(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
@@ -14,10 +12,6 @@ int Compare(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) 
 
 bool SameRegistryName(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && Compare(a.data(), a.size(), b.data(), b.size()) == CSTR_EQUAL;
-}
-
-bool SameRegistryNameUtf8(const std::string& a, const std::string& b) {
-    return SameRegistryName(Utf8ToWide(a), Utf8ToWide(b));
 }
 
 bool SameRegistryChar(wchar_t a, wchar_t b) {

@@ -8,9 +8,6 @@
 
 // True when the registry takes the two names for one.
 bool SameRegistryName(const std::wstring& a, const std::wstring& b);
-// The same for UTF-8 names.
-bool SameRegistryNameUtf8(const std::string& a, const std::string& b);
-
 // True when the two UTF-16 units are one character to the registry.
 bool SameRegistryChar(wchar_t a, wchar_t b);
 
