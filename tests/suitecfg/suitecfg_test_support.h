@@ -43,6 +43,9 @@ protected:
     // A REG_SZ stored through the UTF-16 registry calls, its name and text
     // holding characters that no ANSI code page may hold.
     static void StoreWideText(const std::string& key, const std::wstring& name, const std::wstring& text);
+    // Any type and bytes, under a UTF-16 name.
+    static void StoreWideRaw(const std::string& key, const std::wstring& name, DWORD type,
+                             const std::vector<BYTE>& bytes);
 
     // Takes the write rights on `path` away until the test ends.
     void MakeReadOnly(const std::string& path);

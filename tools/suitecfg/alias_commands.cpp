@@ -32,12 +32,6 @@ bool HoldsControlCharacter(const std::string& text) {
     return false;
 }
 
-// Longest alias name and text the tool stores: the suite's components read
-// names and texts into buffers of fixed size, the texts into 1024
-// characters.
-const size_t kMaxAliasNameChars = 255;
-const size_t kMaxAliasTextChars = 1023;
-
 const char kAliasRule[] =
     "an alias name starts with an ASCII letter, holds only ASCII letters, digits, '_', '-' and '.', and ends with "
     "a letter or digit";

@@ -121,11 +121,20 @@ void Build(CLI::App& app, Request* request) {
     reset->add_option("NAME", request->name, "Value name of the setting, e.g. Gpib32Status")->required();
 
     CLI::App* exportCommand = subcommand(Command::kExport);
-    exportCommand->add_option("FILE", request->file, "File to write; standard output when left out");
+    const auto fileNamed = [](const std::string& name) {
+        return name.empty() ? std::string("an empty file name names no file (- is standard input or output)")
+                            : std::string();
+    };
+    exportCommand->add_option("FILE", request->file, "File to write; - or left out: standard output")
+        ->check(fileNamed);
 
     CLI::App* importCommand = subcommand(Command::kImport);
     importCommand->add_option("FILE", request->file, "A file written by 'suitecfg export'; - reads standard input")
-        ->required();
+        ->required()
+        ->check(fileNamed);
+    importCommand->add_flag("--dry-run", request->dryRun, "Print what the import would change and write nothing");
+    importCommand->add_flag("--to-this-machine", request->toThisMachine,
+                            "Import a backup of another configuration key (another suite identity) here");
 
     CLI::App* aliases = subcommand(Command::kAliases);
     AddTableOptions(aliases, &request->tables);

@@ -33,7 +33,9 @@ struct Request {
     bool json = false;           // show, get, aliases, interfaces, gpib
     std::string name;            // get, set, reset, alias
     std::string value;           // set
-    std::string file;            // export (empty: standard output), import
+    std::string file;            // export (empty or -: standard output), import (-: standard input)
+    bool dryRun = false;         // import --dry-run
+    bool toThisMachine = false;  // import --to-this-machine
     AliasTables tables;          // aliases, alias
     bool deleteAlias = false;    // alias --delete
     bool hasText = false;        // alias NAME TEXT

@@ -48,6 +48,11 @@ bool ParseSettingJson(SettingForm form, const nlohmann::ordered_json& json, int6
     if (json.is_string()) {
         return ParseSettingText(form, json.get<std::string>(), number, problem);
     }
+    if (json.is_number_float()) {
+        // The number as the file gives it: "9.5 is not a whole number ...".
+        *problem = json.dump() + " is not " + AcceptedForms(form);
+        return false;
+    }
     *problem = std::string("a JSON ") + json.type_name() + " is not " + AcceptedForms(form);
     return false;
 }
