@@ -49,6 +49,8 @@ TEST_F(SuitecfgTransfer, ExportHoldsEverySettingThatHasASetterAndTheAliasTables)
     EXPECT_EQ(exported["settings"],
               (nlohmann::json{{"Gpib32Status", {{"type", "REG_DWORD"}, {"data", "04 00 00 00"}}},
                               {"Gpib32StatusSysWow64", nullptr},
+                              {"WaitForIOReadyMilliseconds", nullptr},
+                              {"1394VersionCheck", nullptr},
                               {"Zantrel488Enabled", true},
                               {"UseLegacyPxiInstrFormat", 0},
                               {"IOControlHidden", {{"type", "REG_BINARY"}, {"data", "01"}}},
@@ -117,13 +119,13 @@ TEST_F(SuitecfgTransfer, BackupRestoredIntoACleanedMachineGivesTheSameShowAndAli
     // stored there too; the import's own reads store nothing.
     EXPECT_NE(imported.out.find("changed TessalineVisaPresent: 1 (default) -> 1\n"), std::string::npos)
         << imported.out;
-    EXPECT_NE(imported.out.find(": 10 changed, 3 unchanged\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find(": 10 changed, 5 unchanged\n"), std::string::npos) << imported.out;
     for (size_t i = 0; i < views.size(); ++i) {
         EXPECT_EQ(Suitecfg(views[i]).out, before[i]) << views[i][0] << " " << (views[i].size() > 1 ? views[i][1] : "");
     }
     SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
-    EXPECT_NE(again.out.find(": 0 changed, 13 unchanged\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(": 0 changed, 15 unchanged\n"), std::string::npos) << again.out;
 }
 
 // Values in older forms travel as stored: the suite on the next machine
@@ -145,12 +147,12 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameValues) {
         << imported.out;
     EXPECT_NE(imported.out.find("changed Logging: OFF (default) -> ODS\n"), std::string::npos) << imported.out;
     EXPECT_NE(imported.out.find("unchanged Gpib32StatusSysWow64: 99 (default)\n"), std::string::npos) << imported.out;
-    EXPECT_NE(imported.out.find(": 8 changed, 1 unchanged\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find(": 8 changed, 3 unchanged\n"), std::string::npos) << imported.out;
     EXPECT_EQ(ShowJson(), shownBefore);
 
     SuitecfgRun again = Suitecfg({"import", file});
     EXPECT_EQ(again.exitCode, 0u) << Describe(again);
-    EXPECT_NE(again.out.find(": 0 changed, 9 unchanged\n"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(": 0 changed, 11 unchanged\n"), std::string::npos) << again.out;
 
     // The same value in another type is stored again as it was.
     StoreText(kConfigKey, "Gpib32Status", "4");
