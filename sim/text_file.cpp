@@ -14,6 +14,10 @@ std::string WindowsError(DWORD code) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                                         text, sizeof text, nullptr);
     std::string message(text, length);
+    // Part of a sentence: "cannot be opened: file not found".
+    if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z' && (message.size() < 2 || message[1] > 'Z')) {
+        message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    }
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
     }
