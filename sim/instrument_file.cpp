@@ -437,13 +437,17 @@ InstrumentFile ParseInstrumentText(const std::string& text, const std::string& f
     return file;
 }
 
-InstrumentFile ReadInstrumentFile(const std::string& path) {
+InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& shownName) {
     std::string text;
     std::string error;
     if (!ReadTextFileAsUtf8(path, text, error)) {
         InstrumentFile file;
-        file.error = path + ": " + error;
+        file.error = shownName + ": " + error;
         return file;
     }
-    return ParseInstrumentText(text, path);
+    return ParseInstrumentText(text, shownName);
+}
+
+InstrumentFile ReadInstrumentFile(const std::string& path) {
+    return ReadInstrumentFile(WideFromAnsi(path), path);
 }

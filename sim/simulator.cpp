@@ -6,6 +6,7 @@
 #include "sim/instrument_file.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_trace.h"
+#include "sim/text_file.h"
 
 namespace {
 
@@ -36,28 +37,33 @@ std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string EnvironmentValue(const char* name) {
-    char value[32768];
-    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    if (length == 0 || length >= sizeof value) {
-        return "";
+// Paths are read and opened with the wide calls, so that a folder whose name
+// the ANSI code page cannot hold still works.
+constexpr DWORD kPathChars = 32768;
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    std::wstring value(kPathChars, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, &value[0], kPathChars);
+    if (length == 0 || length >= kPathChars) {
+        return std::wstring();
     }
-    return std::string(value, length);
+    value.resize(length);
+    return value;
 }
 
 // instruments.json in the folder of this DLL.
-std::string FileBesideThisLibrary() {
+std::wstring FileBesideThisLibrary() {
     HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&FileBesideThisLibrary), &self);
-    char path[32768];
-    const DWORD length = GetModuleFileNameA(self, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
-        return "instruments.json";
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&FileBesideThisLibrary), &self);
+    std::wstring path(kPathChars, L'\0');
+    const DWORD length = GetModuleFileNameW(self, &path[0], kPathChars);
+    if (length == 0 || length >= kPathChars) {
+        return L"instruments.json";
     }
-    std::string folder(path, length);
-    const size_t slash = folder.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + "instruments.json";
+    path.resize(length);
+    const size_t slash = path.find_last_of(L"\\/");
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"instruments.json";
 }
 
 void TakeInstruments(InstrumentFile& file, SimState& state) {
@@ -76,15 +82,15 @@ bool FillState(void*) {
     try {
         auto state = std::make_unique<SimState>();
         state->clock.Start();
-        std::string path = EnvironmentValue("MACROEXT_SIM_FILE");
+        std::wstring path = EnvironmentValue(L"MACROEXT_SIM_FILE");
         if (path.empty()) {
             path = FileBesideThisLibrary();
         }
-        InstrumentFile file = ReadInstrumentFile(path);
+        InstrumentFile file = ReadInstrumentFile(path, AnsiFromWide(path));
         if (!file.ok()) {
             state->fileError = file.error;
         } else {
-            const std::string tracePath = EnvironmentValue("MACROEXT_SIM_TRACE");
+            const std::wstring tracePath = EnvironmentValue(L"MACROEXT_SIM_TRACE");
             if (!tracePath.empty() && !state->trace.Open(tracePath, state->fileError)) {
                 state->fileError = "MACROEXT_SIM_TRACE: " + state->fileError;
             }

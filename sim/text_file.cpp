@@ -40,6 +40,32 @@ bool Utf16ToUtf8(const wchar_t* text, int length, std::string& utf8) {
 
 }  // namespace
 
+std::wstring WideFromAnsi(const std::string& text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+    }
+    return wide;
+}
+
+std::string AnsiFromWide(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size, nullptr,
+                            nullptr);
+    }
+    return narrow;
+}
+
 bool DecodeTextBytes(const std::string& bytes, std::string& text) {
     const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
@@ -64,8 +90,8 @@ bool DecodeTextBytes(const std::string& bytes, std::string& text) {
     return Utf16ToUtf8(wide.data(), static_cast<int>(wide.size()), text);
 }
 
-bool ReadTextFileAsUtf8(const std::string& path, std::string& text, std::string& error) {
-    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+bool ReadTextFileAsUtf8(const std::wstring& path, std::string& text, std::string& error) {
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         error = "cannot be opened: " + WindowsError(GetLastError());

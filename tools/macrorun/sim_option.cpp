@@ -3,24 +3,33 @@
 #include <windows.h>
 
 #include "sim/instrument_file.h"
+#include "sim/text_file.h"
 
 namespace {
 
-std::string FullPath(const std::string& path) {
-    char full[32768];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return length == 0 || length >= sizeof full ? path : std::string(full, length);
+// Paths go through the wide calls, so that a folder whose name the ANSI code
+// page cannot hold (the package unpacked there) still works.
+constexpr DWORD kPathChars = 32768;
+
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(kPathChars, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), kPathChars, &full[0], nullptr);
+    if (length == 0 || length >= kPathChars) {
+        return path;
+    }
+    full.resize(length);
+    return full;
 }
 
-std::string ProgramFolder() {
-    char path[32768];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length < sizeof path ? length : 0);
-    return folder.substr(0, folder.find_last_of("\\/"));
+std::wstring ProgramFolder() {
+    std::wstring path(kPathChars, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], kPathChars);
+    path.resize(length < kPathChars ? length : 0);
+    return path.substr(0, path.find_last_of(L"\\/"));
 }
 
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+bool FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -37,26 +46,27 @@ SimulatorReady PrepareSimulator(const SimulatorRun& run) {
     if (!file.instruments.empty()) {
         ready.firstResource = file.instruments.front().resource;
     }
-    SetEnvironmentVariableA("MACROEXT_SIM_FILE", FullPath(run.file).c_str());
-    SetEnvironmentVariableA("MACROEXT_SIM_TRACE", run.trace.empty() ? nullptr : FullPath(run.trace).c_str());
+    SetEnvironmentVariableW(L"MACROEXT_SIM_FILE", FullPath(WideFromAnsi(run.file)).c_str());
+    SetEnvironmentVariableW(L"MACROEXT_SIM_TRACE",
+                            run.trace.empty() ? nullptr : FullPath(WideFromAnsi(run.trace)).c_str());
 
-    const std::string folder = ProgramFolder();
-    const std::string candidates[] = {folder + "\\..\\sim\\ztvisa32.dll", folder + "\\sim\\ztvisa32.dll"};
-    for (const std::string& candidate : candidates) {
+    const std::wstring folder = ProgramFolder();
+    const std::wstring candidates[] = {folder + L"\\..\\sim\\ztvisa32.dll", folder + L"\\sim\\ztvisa32.dll"};
+    for (const std::wstring& candidate : candidates) {
         if (!FileExists(candidate)) {
             continue;
         }
-        const std::string path = FullPath(candidate);
+        const std::wstring path = FullPath(candidate);
         // Kept loaded for the life of the process, as a bound VISA library is.
-        if (LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) == nullptr) {
-            ready.message = "the simulator " + path + " cannot be loaded (Windows error " +
+        if (LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) == nullptr) {
+            ready.message = "the simulator " + AnsiFromWide(path) + " cannot be loaded (Windows error " +
                             std::to_string(GetLastError()) + ")";
             return ready;
         }
         ready.ok = true;
         return ready;
     }
-    ready.message = "the simulator ztvisa32.dll is in neither " + FullPath(folder + "\\..\\sim") + " nor " +
-                    FullPath(folder + "\\sim");
+    ready.message = "the simulator ztvisa32.dll is in neither " + AnsiFromWide(FullPath(folder + L"\\..\\sim")) +
+                    " nor " + AnsiFromWide(FullPath(folder + L"\\sim"));
     return ready;
 }
