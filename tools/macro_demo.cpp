@@ -20,6 +20,7 @@
 
 #include "macro/macroext.h"
 #include "macro/visa_api.h"
+#include "tests/doubles/visa/macro_record.h"
 #include "tests/harness/low_memory.h"
 #include "tests/harness/test_paths.h"
 
@@ -50,15 +51,6 @@ template <typename Function>
 bool Resolve(HMODULE module, const char* name, Function& entry) {
     entry = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
     return entry != nullptr;
-}
-
-MacroOp Op(uint16_t opcode, uint64_t address = 0, uint32_t data = 0, uint32_t data2 = 0) {
-    MacroOp op = {};
-    op.opcode = opcode;
-    op.address = address;
-    op.data = data;
-    op.data2 = data2;
-    return op;
 }
 
 const char* OpcodeName(uint16_t opcode) {

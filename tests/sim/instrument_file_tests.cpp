@@ -169,3 +169,16 @@ TEST(InstrumentFile, AFileThatCannotBeOpenedIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file nested far deeper than any instrument file is refused at its place,
+// not followed to the end of the stack.
+TEST(InstrumentFile, NestingBeyondSixtyFourLevelsIsRefused) {
+    const std::string text = "{\"visasim\": 1, \"description\":\n" + std::string(100, '[') + std::string(100, ']') +
+                             ", \"instruments\": []}";
+    const InstrumentFile file = ParseInstrumentText(text, "lab.json");
+    EXPECT_EQ(file.error, "lab.json:2:64: nests deeper than 64 levels");
+}
+
+}  // namespace
