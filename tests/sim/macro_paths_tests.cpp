@@ -179,3 +179,27 @@ TEST_F(MacroPaths, BringUpSucceedsOnTheDemoInstrumentAndTimesOutOnTheNeverReadyO
 }
 
 }  // namespace
+
+namespace {
+
+// On x86 both paths refuse the whole list when an address does not fit in
+// 32 bits; on x64 it reaches the simulator, where no register is.
+TEST_F(MacroPaths, AnAddressBeyondFourGiBGivesTheSameStatusOnBothPaths) {
+    MacroTextOp poke;
+    poke.opcode = MACRO_OP_POKE16;
+    poke.address = 0x04;
+    poke.data = 0x0101;
+    MacroTextOp beyond;
+    beyond.opcode = MACRO_OP_PEEK16;
+    beyond.address = 0x100000006ull;
+    const std::vector<MacroTextOp> ops = {poke, beyond};
+    const Outcome software = Run(ops, 0, false);
+    const Outcome native = Run(ops, 0, true);
+    const ViStatus expected = sizeof(void*) == 4 ? VI_ERROR_INV_OFFSET : VI_SUCCESS_SYNC;
+    EXPECT_EQ(software.status, expected);
+    EXPECT_EQ(native.status, expected);
+    EXPECT_EQ(software.reads, native.reads);
+    EXPECT_EQ(software.registers, native.registers);
+}
+
+}  // namespace

@@ -84,3 +84,30 @@ TEST_F(MacrorunSim, ARefusedFileIsAUsageErrorThatNamesItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// As Windows PowerShell's Out-File writes it: UTF-16 with its mark, CRLF, in
+// a folder whose name holds a blank.
+TEST_F(MacrorunSim, TakesAFileInUtf16InAFolderWithABlank) {
+    const std::string folder = TestFilePath("my lab");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "\\instruments.json";
+    const std::string json = "{\"visasim\": 1,\r\n \"instruments\": [{\"resource\": \"VXI0::4::INSTR\",\r\n"
+                             "   \"registers\": [{\"name\": \"STATUS\", \"address\": 6, \"width\": 16, \"reset\": 66}]}]}";
+    std::string utf16("\xFF\xFE", 2);
+    for (char c : json) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteTextFile(path, utf16);
+    const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", path, "--json"});
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
+    ASSERT_EQ(result.exitCode, 0u) << result.output << result.errors;
+    const nlohmann::json out = nlohmann::json::parse(result.output);
+    EXPECT_EQ(out["resource"], "VXI0::4::INSTR");
+    EXPECT_EQ(out["reads"]["before"]["value"], 66);
+}
+
+}  // namespace
