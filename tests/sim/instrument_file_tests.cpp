@@ -84,6 +84,8 @@ const RefusalCase kRefusals[] = {
      "2:28: address 0x10000 is outside the A16 space"},
     {"UnknownSpace", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"space\": \"A64\"}]}",
      "1:59: space must be \"A16\", \"A24\" or \"A32\""},
+    {"RegistersThatAreNoList", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": {}}]}",
+     "1:63: \"registers\" must be a list [...]"},
     {"NegativeValue",
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
      "  {\"name\": \"A\", \"address\": -2, \"width\": 16}]}]}",
