@@ -188,7 +188,7 @@ TEST_F(MacroPaths, AnAddressBeyondFourGiBGivesTheSameStatusOnBothPaths) {
     MacroTextOp poke;
     poke.opcode = MACRO_OP_POKE16;
     poke.address = 0x04;
-    poke.data = 0x0101;
+    poke.data = 0x00C2;  // starts no rule: the end state does not depend on the time taken
     MacroTextOp beyond;
     beyond.opcode = MACRO_OP_PEEK16;
     beyond.address = 0x100000006ull;
