@@ -31,3 +31,10 @@ macroext_build32 --target macro_bench builder_bench
 echo "=== x86 (build/wine32) ==="
 "$run" build/wine32/bin/macro_bench.exe </dev/null | sed 's/^/x86 /'
 "$run" build/wine32/bin/builder_bench.exe </dev/null | sed 's/^/x86 /'
+
+# visasim, the shipped simulator: one access and a 1000-record macro on it,
+# in both architectures (the x86 build's lines prefixed "x86").
+macroext_build --target sim_bench
+"$run" build/wine/bin/sim_bench.exe </dev/null
+macroext_build32 --target sim_bench
+"$run" build/wine32/bin/sim_bench.exe </dev/null | sed 's/^/x86 /'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds macroext.dll and runs the demo client against a simulated instrument,
-# a macro file through macrorun, and a short suitecfg session on a simulated
-# installed suite (left in place afterwards, for trying more).
+# Builds macroext.dll and runs the demo client against visasim, the simulated
+# instruments that ship with it (sim/), a macro file through macrorun on the
+# same simulator, and a short suitecfg session on a simulated installed suite
+# (left in place afterwards, for trying more).
 #   bash scripts/demo.sh          the 64-bit (x64) build, build/wine
 #   bash scripts/demo.sh --x86    the 32-bit (x86) build, build/wine32
 set -euo pipefail
@@ -14,7 +15,7 @@ export MACROEXT_TREE=$tree
 macroext_install
 # The build speaks only when it fails, so that the demo's output is the demo.
 log=$(mktemp)
-if ! macroext_build_preset "$tree" --target macro_demo macrorun suitecfg visa_doubles >"$log" 2>&1; then
+if ! macroext_build_preset "$tree" --target macro_demo macrorun suitecfg visasim visa_doubles >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     exit 1
@@ -23,15 +24,15 @@ rm -f "$log"
 trap macroext_stop_wine EXIT
 run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 bin="build/$tree/bin"
-echo "=== An instrument whose VISA library has no native macro function ==="
-"$run" "$bin/macro_demo.exe" zt_nomacro </dev/null
+echo "=== A VISA library without a native macro function (sim/visa32.dll) ==="
+"$run" "$bin/macro_demo.exe" visa32 </dev/null
 echo
-echo "=== An instrument whose VISA library has a native macro function ==="
-"$run" "$bin/macro_demo.exe" zt_both </dev/null
+echo "=== A VISA library with a native macro function (sim/ztvisa32.dll) ==="
+"$run" "$bin/macro_demo.exe" ztvisa32 </dev/null
 echo
-echo "=== A macro file run by macrorun against the simulated instrument ==="
-echo "\$ bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --resource VXI0::1::INSTR"
-bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --resource VXI0::1::INSTR </dev/null
+echo "=== A macro file run by macrorun against the simulator ==="
+echo "\$ bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --sim sim/instruments.json"
+bash scripts/macrorun.sh tools/macrorun/samples/bring_up.macro --sim sim/instruments.json </dev/null
 echo
 echo "=== suitecfg on a simulated installed suite ==="
 bash scripts/simulate-suite.sh

@@ -7,6 +7,6 @@
 # native macro function. MACROEXT_INSTRUMENT picks another folder of
 # build/TREE/bin/visa-doubles/ (zt_both, vl_only, none, ...).
 root=$(cd "$(dirname "$0")/.." && pwd)
-export MACROEXT_EXTRA_TARGETS="visa_doubles"
+export MACROEXT_EXTRA_TARGETS="visa_doubles visasim"
 export MACROEXT_DLL_FOLDER="$root/build/${MACROEXT_TREE:-wine}/bin/visa-doubles/${MACROEXT_INSTRUMENT:-zt_nomacro}"
 exec bash "$root/scripts/run-tool.sh" macrorun "$@"

@@ -85,6 +85,7 @@ private:
     template <size_t N>
     bool Object(const Json& value, const std::string& pointer, const char* what, const char* const (&keys)[N]);
     bool Required(const Json& object, const std::string& pointer, const char* key, const char* what);
+    bool OptionalList(const Json& object, const std::string& pointer, const char* key, const Json*& list);
     bool Unsigned(const Json& value, const std::string& pointer, const char* what, uint64_t& out);
     bool Bits(const Json& object, const std::string& pointer, const char* key, const RegisterSpec& reg,
               uint32_t& out);
@@ -126,6 +127,19 @@ bool Checker::Required(const Json& object, const std::string& pointer, const cha
     if (!object.contains(key)) {
         return FailAtValue(pointer, std::string(what) + " needs \"" + key + "\"");
     }
+    return true;
+}
+
+// The list under `key`, or null when the object has none.
+bool Checker::OptionalList(const Json& object, const std::string& pointer, const char* key, const Json*& list) {
+    list = nullptr;
+    if (!object.contains(key)) {
+        return true;
+    }
+    if (!object[key].is_array()) {
+        return FailAtValue(PointerOfMember(pointer, key), std::string("\"") + key + "\" must be a list [...]");
+    }
+    list = &object[key];
     return true;
 }
 
@@ -240,16 +254,13 @@ bool Checker::Instrument(const Json& value, const std::string& pointer, Instrume
     if (!RegisterList(value, pointer, spec)) {
         return false;
     }
-    if (!value.contains("rules")) {
-        return true;
+    const Json* rules = nullptr;
+    if (!OptionalList(value, pointer, "rules", rules)) {
+        return false;
     }
-    const Json& rules = value["rules"];
-    if (!rules.is_array()) {
-        return FailAtValue(pointer + "/rules", "\"rules\" must be a list [...]");
-    }
-    for (size_t i = 0; i < rules.size(); ++i) {
+    for (size_t i = 0; rules != nullptr && i < rules->size(); ++i) {
         RuleSpec rule;
-        if (!Rule(rules[i], PointerOfElement(pointer + "/rules", i), spec, rule)) {
+        if (!Rule((*rules)[i], PointerOfElement(pointer + "/rules", i), spec, rule)) {
             return false;
         }
         spec.rules.push_back(rule);
@@ -258,18 +269,15 @@ bool Checker::Instrument(const Json& value, const std::string& pointer, Instrume
 }
 
 bool Checker::RegisterList(const Json& object, const std::string& pointer, InstrumentSpec& spec) {
-    if (!object.contains("registers")) {
-        return true;
+    const Json* list = nullptr;
+    if (!OptionalList(object, pointer, "registers", list)) {
+        return false;
     }
-    const Json& list = object["registers"];
     const std::string listPointer = pointer + "/registers";
-    if (!list.is_array()) {
-        return FailAtValue(listPointer, "\"registers\" must be a list [...]");
-    }
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
         const std::string regPointer = PointerOfElement(listPointer, i);
         RegisterSpec reg;
-        if (!Register(list[i], regPointer, reg)) {
+        if (!Register((*list)[i], regPointer, reg)) {
             return false;
         }
         if (reg.address > kSpaceLimits[spec.space - 1]) {
@@ -318,17 +326,14 @@ bool Checker::Register(const Json& value, const std::string& pointer, RegisterSp
         !Bits(value, pointer, "clearOnWrite", reg, reg.clearOnWrite)) {
         return false;
     }
-    if (!value.contains("reads")) {
-        return true;
+    const Json* reads = nullptr;
+    if (!OptionalList(value, pointer, "reads", reads)) {
+        return false;
     }
-    const Json& reads = value["reads"];
-    if (!reads.is_array()) {
-        return FailAtValue(pointer + "/reads", "\"reads\" must be a list of values [...]");
-    }
-    for (size_t i = 0; i < reads.size(); ++i) {
+    for (size_t i = 0; reads != nullptr && i < reads->size(); ++i) {
         const std::string element = PointerOfElement(pointer + "/reads", i);
         uint64_t raw = 0;
-        if (!Unsigned(reads[i], element, "a value of reads", raw)) {
+        if (!Unsigned((*reads)[i], element, "a value of reads", raw)) {
             return false;
         }
         if ((raw & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
@@ -437,13 +442,17 @@ InstrumentFile ParseInstrumentText(const std::string& text, const std::string& f
     return file;
 }
 
-InstrumentFile ReadInstrumentFile(const std::string& path) {
+InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& shownName) {
     std::string text;
     std::string error;
     if (!ReadTextFileAsUtf8(path, text, error)) {
         InstrumentFile file;
-        file.error = path + ": " + error;
+        file.error = shownName + ": " + error;
         return file;
     }
-    return ParseInstrumentText(text, path);
+    return ParseInstrumentText(text, shownName);
+}
+
+InstrumentFile ReadInstrumentFile(const std::string& path) {
+    return ReadInstrumentFile(WideFromAnsi(path), path);
 }

@@ -20,5 +20,7 @@ struct InstrumentFile {
 // Reads `text` (UTF-8); `fileName` is what refusals name.
 InstrumentFile ParseInstrumentText(const std::string& text, const std::string& fileName);
 
-// Reads the file at `path` (UTF-8, with or without a mark, or UTF-16 with one).
+// Reads the file at `path` (UTF-8, with or without a mark, or UTF-16 with
+// one); refusals name it as `shownName`, or as the path in the ANSI code page.
+InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& shownName);
 InstrumentFile ReadInstrumentFile(const std::string& path);

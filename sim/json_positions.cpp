@@ -96,6 +96,11 @@ bool JsonPositions::Value(const std::string& pointer, int depth) {
     if (at_ >= text_->size()) {
         return true;
     }
+    if (depth >= kMaxDepth) {
+        problemOffset = at_;
+        problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
     switch ((*text_)[at_]) {
     case '{':
         return Object(pointer, depth + 1);
@@ -111,11 +116,6 @@ bool JsonPositions::Value(const std::string& pointer, int depth) {
 }
 
 bool JsonPositions::Object(const std::string& pointer, int depth) {
-    if (depth > kMaxDepth) {
-        problemOffset = at_;
-        problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
-        return false;
-    }
     ++at_;  // {
     SkipBlanks();
     while (at_ < text_->size() && (*text_)[at_] != '}') {
@@ -147,11 +147,6 @@ bool JsonPositions::Object(const std::string& pointer, int depth) {
 }
 
 bool JsonPositions::Array(const std::string& pointer, int depth) {
-    if (depth > kMaxDepth) {
-        problemOffset = at_;
-        problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
-        return false;
-    }
     ++at_;  // [
     SkipBlanks();
     size_t index = 0;

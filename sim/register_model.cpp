@@ -35,8 +35,8 @@ bool RegisterModel::Find(uint64_t address, int width, AccessResult& result) cons
     return true;
 }
 
-AccessResult RegisterModel::Read(uint64_t address, int width, uint64_t nowUs) {
-    ApplyDueRules(nowUs);
+AccessResult RegisterModel::Read(uint64_t address, int width, AccessTime& time) {
+    ApplyDueRules(time);
     AccessResult result;
     if (!Find(address, width, result)) {
         return result;
@@ -53,8 +53,8 @@ AccessResult RegisterModel::Read(uint64_t address, int width, uint64_t nowUs) {
     return result;
 }
 
-AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, uint64_t nowUs) {
-    ApplyDueRules(nowUs);
+AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, AccessTime& time) {
+    ApplyDueRules(time);
     AccessResult result;
     if (!Find(address, width, result)) {
         return result;
@@ -67,14 +67,14 @@ AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, u
     const uint32_t writable = ~reg.readOnly & ~reg.clearOnWrite;
     values_[index] = (kept | (old & clearable & ~value) | (value & writable)) & WidthMask(width);
     result.value = values_[index];
-    Trigger(index, nowUs);
+    Trigger(index, time);
     return result;
 }
 
 // A rule whose condition the write met comes due `afterUs` later; met again
 // while it is pending, it comes due `afterUs` after the latest write, as a
 // command given anew restarts on an instrument.
-void RegisterModel::Trigger(size_t written, uint64_t nowUs) {
+void RegisterModel::Trigger(size_t written, AccessTime& time) {
     for (size_t r = 0; r < spec_.rules.size(); ++r) {
         const RuleSpec& rule = spec_.rules[r];
         if (rule.trigger != written || (values_[written] & rule.mask) != rule.equals) {
@@ -86,15 +86,16 @@ void RegisterModel::Trigger(size_t written, uint64_t nowUs) {
         if (rule.afterUs == 0) {
             Apply(rule);
         } else {
-            pending_.push_back({r, nowUs + rule.afterUs});
+            pending_.push_back({r, time.Microseconds() + rule.afterUs});
         }
     }
 }
 
-void RegisterModel::ApplyDueRules(uint64_t nowUs) {
+void RegisterModel::ApplyDueRules(AccessTime& time) {
     if (pending_.empty()) {
         return;
     }
+    const uint64_t nowUs = time.Microseconds();
     // In the order they come due, so that a later rule wins over an earlier one.
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const PendingRule& a, const PendingRule& b) { return a.dueUs < b.dueUs; });

@@ -1,7 +1,7 @@
 #pragma once
 // The registers of one instrument and what reads and writes do to them. It
-// knows nothing of files, sessions or clocks: the time of an access is given
-// to it in microseconds.
+// knows nothing of files, sessions or clocks: it asks the access for its
+// time, in microseconds, only when a rule needs it.
 
 #include <cstdint>
 #include <vector>
@@ -20,13 +20,23 @@ struct AccessResult {
     uint32_t value = 0;      // read: the value (all ones on a bus error); write: the register's value after it
 };
 
+// The time of one access. The model asks for it only while a rule is pending
+// or when a write starts one, so that most accesses never read a clock.
+class AccessTime {
+public:
+    virtual uint64_t Microseconds() = 0;
+
+protected:
+    ~AccessTime() = default;
+};
+
 class RegisterModel {
 public:
     // Every register starts at its reset value. `spec` must outlive the model.
     explicit RegisterModel(const InstrumentSpec& spec);
 
-    AccessResult Read(uint64_t address, int width, uint64_t nowUs);
-    AccessResult Write(uint64_t address, int width, uint32_t value, uint64_t nowUs);
+    AccessResult Read(uint64_t address, int width, AccessTime& time);
+    AccessResult Write(uint64_t address, int width, uint32_t value, AccessTime& time);
 
     // The value a register holds, without reading it (a read may take the
     // next value of its sequence instead).
@@ -41,9 +51,9 @@ private:
     // Finds the register for an access; fills `result` with a bus error when
     // there is none of that width.
     bool Find(uint64_t address, int width, AccessResult& result) const;
-    void ApplyDueRules(uint64_t nowUs);
+    void ApplyDueRules(AccessTime& time);
     void Apply(const RuleSpec& rule);
-    void Trigger(size_t written, uint64_t nowUs);
+    void Trigger(size_t written, AccessTime& time);
 
     const InstrumentSpec& spec_;
     std::vector<uint32_t> values_;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sim/text_file.h"
+
 namespace {
 
 // Long enough for any line: the names are bounded when the file is read.
@@ -23,11 +25,11 @@ SimTrace::~SimTrace() {
     }
 }
 
-bool SimTrace::Open(const std::string& path, std::string& error) {
-    file_ = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+bool SimTrace::Open(const std::wstring& path, std::string& error) {
+    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) {
-        error = "the trace file " + path + " cannot be opened (Windows error " + std::to_string(GetLastError()) + ")";
+        error = "the trace file " + AnsiFromWide(path) + " cannot be opened (Windows error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     return true;

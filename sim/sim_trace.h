@@ -22,7 +22,7 @@ public:
     SimTrace& operator=(const SimTrace&) = delete;
 
     // Opens `path` for appending; false with `error` when it cannot.
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::wstring& path, std::string& error);
     bool enabled() const { return file_ != INVALID_HANDLE_VALUE; }
 
     // `quotedRegister` is null when the access reached no register.

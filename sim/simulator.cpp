@@ -1,11 +1,13 @@
 #include "sim/simulator.h"
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
 #include "sim/instrument_file.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_trace.h"
+#include "sim/text_file.h"
 
 namespace {
 
@@ -23,41 +25,80 @@ struct SimState {
 SimState* g_state = nullptr;
 OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
 
-// Open sessions by number - kFirstSession; a free entry has `open` false.
-struct SessionEntry {
-    bool open = false;
-    ViSession manager = 0;  // the resource manager it was opened from, 0 for a manager
-    SimSession session;
+// Open sessions by number - kFirstSession. A slot is taken and freed under
+// the lock; an access reads it without one: `kind` is published last, with
+// release semantics, and an instrument, once made, is never released, so a
+// session closed meanwhile reaches a valid instrument at worst.
+constexpr size_t kMaxSessions = 4096;
+enum SlotKind : int { kFree = 0, kManager = 1, kInstrument = 2 };
+struct SessionSlot {
+    std::atomic<int> kind;
+    std::atomic<SimInstrument*> instrument;
+    std::atomic<uint32_t> timeoutMs;
+    ViSession manager;  // the manager an instrument session was opened from; under the lock
 };
-std::vector<SessionEntry>* g_sessions = nullptr;
-SRWLOCK g_sessionsLock = SRWLOCK_INIT;
+SessionSlot g_slots[kMaxSessions];
+SRWLOCK g_slotsLock = SRWLOCK_INIT;
+
+// The slot of an open session; null for any other number.
+SessionSlot* SlotOf(ViSession vi) {
+    if (vi < kFirstSession || vi - kFirstSession >= kMaxSessions) {
+        return nullptr;
+    }
+    SessionSlot& slot = g_slots[vi - kFirstSession];
+    return slot.kind.load(std::memory_order_acquire) != kFree ? &slot : nullptr;
+}
+
+// The access's time on the simulator's clock, read once and only when asked.
+class ClockTime : public AccessTime {
+public:
+    explicit ClockTime(const SimClock& clock) : clock_(clock) {}
+    uint64_t Microseconds() override { return Tenths() / 10; }
+    uint64_t Tenths() {
+        if (!read_) {
+            tenths_ = clock_.TenthsOfMicroseconds();
+            read_ = true;
+        }
+        return tenths_;
+    }
+
+private:
+    const SimClock& clock_;
+    bool read_ = false;
+    uint64_t tenths_ = 0;
+};
 
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string EnvironmentValue(const char* name) {
-    char value[32768];
-    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    if (length == 0 || length >= sizeof value) {
-        return "";
+// Paths are read and opened with the wide calls, so that a folder whose name
+// the ANSI code page cannot hold still works.
+constexpr DWORD kPathChars = 32768;
+
+std::wstring EnvironmentValue(const wchar_t* name) {
+    std::wstring value(kPathChars, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, &value[0], kPathChars);
+    if (length == 0 || length >= kPathChars) {
+        return std::wstring();
     }
-    return std::string(value, length);
+    value.resize(length);
+    return value;
 }
 
 // instruments.json in the folder of this DLL.
-std::string FileBesideThisLibrary() {
+std::wstring FileBesideThisLibrary() {
     HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&FileBesideThisLibrary), &self);
-    char path[32768];
-    const DWORD length = GetModuleFileNameA(self, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
-        return "instruments.json";
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&FileBesideThisLibrary), &self);
+    std::wstring path(kPathChars, L'\0');
+    const DWORD length = GetModuleFileNameW(self, &path[0], kPathChars);
+    if (length == 0 || length >= kPathChars) {
+        return L"instruments.json";
     }
-    std::string folder(path, length);
-    const size_t slash = folder.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + "instruments.json";
+    path.resize(length);
+    const size_t slash = path.find_last_of(L"\\/");
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"instruments.json";
 }
 
 void TakeInstruments(InstrumentFile& file, SimState& state) {
@@ -76,21 +117,20 @@ bool FillState(void*) {
     try {
         auto state = std::make_unique<SimState>();
         state->clock.Start();
-        std::string path = EnvironmentValue("MACROEXT_SIM_FILE");
+        std::wstring path = EnvironmentValue(L"MACROEXT_SIM_FILE");
         if (path.empty()) {
             path = FileBesideThisLibrary();
         }
-        InstrumentFile file = ReadInstrumentFile(path);
+        InstrumentFile file = ReadInstrumentFile(path, AnsiFromWide(path));
         if (!file.ok()) {
             state->fileError = file.error;
         } else {
-            const std::string tracePath = EnvironmentValue("MACROEXT_SIM_TRACE");
+            const std::wstring tracePath = EnvironmentValue(L"MACROEXT_SIM_TRACE");
             if (!tracePath.empty() && !state->trace.Open(tracePath, state->fileError)) {
                 state->fileError = "MACROEXT_SIM_TRACE: " + state->fileError;
             }
             TakeInstruments(file, *state);
         }
-        g_sessions = new std::vector<SessionEntry>();
         g_state = state.release();
         return true;
     } catch (...) {
@@ -102,33 +142,20 @@ SimState* State() {
     return IsDone(g_stateOnce) ? g_state : nullptr;
 }
 
-// Adds an open session; 0 when the table is full.
+// Takes a free slot, under the lock; 0 when every one is taken.
 ViSession AddSession(ViSession manager, SimInstrument* instrument) {
-    std::vector<SessionEntry>& sessions = *g_sessions;
-    SessionEntry entry;
-    entry.open = true;
-    entry.manager = manager;
-    entry.session.instrument = instrument;
-    entry.session.timeoutMs = instrument != nullptr ? instrument->spec.timeoutMs : 0;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        if (!sessions[i].open) {
-            sessions[i] = entry;
-            return kFirstSession + static_cast<ViSession>(i);
+    for (size_t i = 0; i < kMaxSessions; ++i) {
+        SessionSlot& slot = g_slots[i];
+        if (slot.kind.load(std::memory_order_relaxed) != kFree) {
+            continue;
         }
+        slot.manager = manager;
+        slot.instrument.store(instrument, std::memory_order_relaxed);
+        slot.timeoutMs.store(instrument != nullptr ? instrument->spec.timeoutMs : 0, std::memory_order_relaxed);
+        slot.kind.store(instrument != nullptr ? kInstrument : kManager, std::memory_order_release);
+        return kFirstSession + static_cast<ViSession>(i);
     }
-    if (sessions.size() >= 0xFFFFFFFFu - kFirstSession) {
-        return 0;
-    }
-    sessions.push_back(entry);
-    return kFirstSession + static_cast<ViSession>(sessions.size() - 1);
-}
-
-SessionEntry* EntryOf(ViSession vi) {
-    if (g_sessions == nullptr || vi < kFirstSession || vi - kFirstSession >= g_sessions->size()) {
-        return nullptr;
-    }
-    SessionEntry& entry = (*g_sessions)[vi - kFirstSession];
-    return entry.open ? &entry : nullptr;
+    return 0;
 }
 
 SimInstrument* FindInstrument(SimState& state, const char* name) {
@@ -140,7 +167,8 @@ SimInstrument* FindInstrument(SimState& state, const char* name) {
     return nullptr;
 }
 
-void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result) {
+void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
+           ClockTime& time) {
     SimState& state = *g_state;
     if (!state.trace.enabled()) {
         return;
@@ -148,7 +176,7 @@ void Trace(SimInstrument& instrument, const char* op, uint64_t address, const Ac
     const char* name = result.registerIndex >= 0
                            ? instrument.quotedRegisters[static_cast<size_t>(result.registerIndex)].c_str()
                            : nullptr;
-    state.trace.Access(state.clock.TenthsOfMicroseconds(), instrument.quotedResource, op, address, name,
+    state.trace.Access(time.Tenths(), instrument.quotedResource, op, address, name,
                        result.value, result.error);
 }
 
@@ -165,9 +193,9 @@ ViStatus SimOpenManager(ViSession* manager) {
     if (!g_state->fileError.empty()) {
         return VI_ERROR_SYSTEM_ERROR;
     }
-    AcquireSRWLockExclusive(&g_sessionsLock);
+    AcquireSRWLockExclusive(&g_slotsLock);
     const ViSession opened = AddSession(0, nullptr);
-    ReleaseSRWLockExclusive(&g_sessionsLock);
+    ReleaseSRWLockExclusive(&g_slotsLock);
     if (opened == 0) {
         return VI_ERROR_ALLOC;
     }
@@ -194,14 +222,19 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
         instrument->model = std::make_unique<RegisterModel>(instrument->spec);
     }
     ReleaseSRWLockExclusive(&instrument->lock);
-    AcquireSRWLockExclusive(&g_sessionsLock);
+    AcquireSRWLockExclusive(&g_slotsLock);
     ViSession opened = 0;
-    if (EntryOf(manager) != nullptr) {
+    const SessionSlot* managerSlot = SlotOf(manager);
+    const bool managerOpen = managerSlot != nullptr && managerSlot->kind.load(std::memory_order_relaxed) == kManager;
+    if (managerOpen) {
         opened = AddSession(manager, instrument);
     }
-    ReleaseSRWLockExclusive(&g_sessionsLock);
-    if (opened == 0) {
+    ReleaseSRWLockExclusive(&g_slotsLock);
+    if (!managerOpen) {
         return VI_ERROR_INV_OBJECT;
+    }
+    if (opened == 0) {
+        return VI_ERROR_ALLOC;
     }
     *session = opened;
     return VI_SUCCESS;
@@ -211,43 +244,41 @@ ViStatus SimClose(uint32_t object) {
     if (object == 0) {
         return VI_WARN_NULL_OBJECT;
     }
-    AcquireSRWLockExclusive(&g_sessionsLock);
-    SessionEntry* entry = EntryOf(object);
-    const bool found = entry != nullptr;
+    AcquireSRWLockExclusive(&g_slotsLock);
+    SessionSlot* slot = SlotOf(object);
+    const bool found = slot != nullptr;
     if (found) {
-        entry->open = false;
         // Closing a resource manager closes every session opened from it.
-        if (entry->session.instrument == nullptr) {
-            for (SessionEntry& other : *g_sessions) {
-                if (other.open && other.manager == object) {
-                    other.open = false;
+        if (slot->kind.load(std::memory_order_relaxed) == kManager) {
+            for (SessionSlot& other : g_slots) {
+                if (other.kind.load(std::memory_order_relaxed) == kInstrument && other.manager == object) {
+                    other.kind.store(kFree, std::memory_order_release);
                 }
             }
         }
+        slot->kind.store(kFree, std::memory_order_release);
     }
-    ReleaseSRWLockExclusive(&g_sessionsLock);
+    ReleaseSRWLockExclusive(&g_slotsLock);
     return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
 
 bool SimFindSession(ViSession vi, SimSession& session) {
-    AcquireSRWLockShared(&g_sessionsLock);
-    const SessionEntry* entry = EntryOf(vi);
-    if (entry != nullptr) {
-        session = entry->session;
+    const SessionSlot* slot = SlotOf(vi);
+    if (slot == nullptr) {
+        return false;
     }
-    ReleaseSRWLockShared(&g_sessionsLock);
-    return entry != nullptr;
+    session.instrument = slot->instrument.load(std::memory_order_relaxed);
+    session.timeoutMs = slot->timeoutMs.load(std::memory_order_relaxed);
+    return true;
 }
 
 bool SimSetTimeout(ViSession vi, uint32_t timeoutMs) {
-    AcquireSRWLockExclusive(&g_sessionsLock);
-    SessionEntry* entry = EntryOf(vi);
-    const bool found = entry != nullptr && entry->session.instrument != nullptr;
-    if (found) {
-        entry->session.timeoutMs = timeoutMs;
+    SessionSlot* slot = SlotOf(vi);
+    if (slot == nullptr || slot->kind.load(std::memory_order_relaxed) != kInstrument) {
+        return false;
     }
-    ReleaseSRWLockExclusive(&g_sessionsLock);
-    return found;
+    slot->timeoutMs.store(timeoutMs, std::memory_order_relaxed);
+    return true;
 }
 
 std::string SimFileError() {
@@ -256,21 +287,33 @@ std::string SimFileError() {
 }
 
 AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value) {
+    ClockTime time(g_state->clock);
     AcquireSRWLockExclusive(&instrument.lock);
-    const AccessResult result = instrument.model->Read(address, width, g_state->clock.Microseconds());
-    Trace(instrument, op, address, result);
+    if (instrument.model == nullptr) {
+        // Only a stale session, used while its slot is taken anew, gets here.
+        ReleaseSRWLockExclusive(&instrument.lock);
+        value = WidthMask(width);
+        return AccessError::NoRegister;
+    }
+    const AccessResult result = instrument.model->Read(address, width, time);
+    Trace(instrument, op, address, result, time);
     ReleaseSRWLockExclusive(&instrument.lock);
     value = result.value;
     return result.error;
 }
 
 AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value) {
+    ClockTime time(g_state->clock);
     AcquireSRWLockExclusive(&instrument.lock);
-    const AccessResult result = instrument.model->Write(address, width, value, g_state->clock.Microseconds());
+    if (instrument.model == nullptr) {
+        ReleaseSRWLockExclusive(&instrument.lock);
+        return AccessError::NoRegister;
+    }
+    const AccessResult result = instrument.model->Write(address, width, value, time);
     AccessResult traced = result;
     // A write is traced with the value written, not the register's result.
     traced.value = value;
-    Trace(instrument, op, address, traced);
+    Trace(instrument, op, address, traced, time);
     ReleaseSRWLockExclusive(&instrument.lock);
     return result.error;
 }

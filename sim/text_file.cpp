@@ -14,6 +14,10 @@ std::string WindowsError(DWORD code) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                                         text, sizeof text, nullptr);
     std::string message(text, length);
+    // Part of a sentence: "cannot be opened: file not found".
+    if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z' && (message.size() < 2 || message[1] > 'Z')) {
+        message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    }
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
     }
@@ -35,6 +39,32 @@ bool Utf16ToUtf8(const wchar_t* text, int length, std::string& utf8) {
 }
 
 }  // namespace
+
+std::wstring WideFromAnsi(const std::string& text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+    }
+    return wide;
+}
+
+std::string AnsiFromWide(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size, nullptr,
+                            nullptr);
+    }
+    return narrow;
+}
 
 bool DecodeTextBytes(const std::string& bytes, std::string& text) {
     const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -60,8 +90,8 @@ bool DecodeTextBytes(const std::string& bytes, std::string& text) {
     return Utf16ToUtf8(wide.data(), static_cast<int>(wide.size()), text);
 }
 
-bool ReadTextFileAsUtf8(const std::string& path, std::string& text, std::string& error) {
-    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+bool ReadTextFileAsUtf8(const std::wstring& path, std::string& text, std::string& error) {
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         error = "cannot be opened: " + WindowsError(GetLastError());

@@ -7,7 +7,12 @@
 
 // Fills `text` with the file's content in UTF-8, the mark removed. On
 // failure returns false with `error` saying why ("cannot be opened: ...").
-bool ReadTextFileAsUtf8(const std::string& path, std::string& text, std::string& error);
+bool ReadTextFileAsUtf8(const std::wstring& path, std::string& text, std::string& error);
+
+// A path in the ANSI code page as the wide calls take it, and back (a
+// character the code page lacks becomes '?'): for messages.
+std::wstring WideFromAnsi(const std::string& text);
+std::string AnsiFromWide(const std::wstring& text);
 
 // The UTF-8 form of `bytes`, the content of a file: a UTF-8 mark is dropped,
 // UTF-16 with its mark is converted. False when UTF-16 does not convert.

@@ -15,6 +15,13 @@
 
 namespace {
 
+// Whether this file is the maker's, with the native macro function: a
+// function rather than the bare macro in a condition, which compilers would
+// call constant.
+bool IsMakersLibrary() {
+    return VISASIM_NATIVE_MACRO != 0;
+}
+
 // The instrument of an open instrument session; null otherwise.
 SimInstrument* InstrumentOf(ViSession vi) {
     SimSession session;
@@ -137,7 +144,7 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     uint32_t answer = 0;
     if (attribute == VI_ATTR_TMO_VALUE) {
         answer = session.timeoutMs;
-    } else if (VISASIM_NATIVE_MACRO && attribute == VENDOR_MACRO_ATTR) {
+    } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
         answer = session.instrument->spec.vendorMacro ? 1 : 0;
     } else {
         return VI_ERROR_NSUP_ATTR;
@@ -156,7 +163,7 @@ ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState val
         }
         return SimSetTimeout(vi, static_cast<uint32_t>(value)) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
     }
-    if (VISASIM_NATIVE_MACRO && attribute == VENDOR_MACRO_ATTR) {
+    if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
         return VI_ERROR_ATTR_READONLY;
     }
     return VI_ERROR_NSUP_ATTR;

@@ -4,7 +4,8 @@
 # it holds, and builds and runs a C and a C++ client and the packaged
 # macrorun against it under the build's Wine prefix, with nothing but the
 # package and the simulated instrument (the VISA double, copied into the
-# clients' folder).
+# clients' folder), then a C client and macrorun on the package's own
+# simulator (sim/).
 #   check_package.sh BUILD_DIR SOURCE_DIR VERSION ARCH TOOLCHAIN OTHER_TOOLCHAIN OBJDUMP VISA_DOUBLE RUNNER
 set -eu
 build=$1
@@ -71,7 +72,7 @@ done
 
 # The programs need nothing beyond Windows and the package's own DLL.
 allowed=" kernel32.dll advapi32.dll version.dll shell32.dll user32.dll ole32.dll msvcrt.dll ucrtbase.dll "
-for module in "$package"/bin/*; do
+for module in "$package"/bin/* "$package"/sim/*.dll; do
     for dll in $("$objdump" -p "$module" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
         case "$allowed" in *" $dll "*) continue ;; esac
         case "$dll" in api-ms-win-crt-*) continue ;; esac
@@ -93,12 +94,25 @@ export MACROEXT_WINEPREFIX="$build/wineprefix"
 cd "$client"
 "$runner" "$client/c_client.exe" || fail "the C client did not run as expected"
 "$runner" "$client/cpp_client.exe" || fail "the C++ client did not run as expected"
+# The simulator's client in a folder of its own, with the package's
+# sim/visa32.dll and its sample instruments beside it and no other VISA.
+mkdir "$client/sim"
+cp "$client/sim_client.exe" "$package/bin/macroext.dll" "$package/sim/visa32.dll" "$package/sim/instruments.json" \
+   "$client/sim/"
+(cd "$client/sim" && MACROEXT_SIM_FILE='' "$runner" "$client/sim/sim_client.exe") ||
+    fail "the simulator's client did not run as expected"
 # The packaged tool on a packaged sample, installed beside the VISA library
 # it finds there (never in the current folder).
 cp "$package/bin/macrorun.exe" "$client/"
 "$runner" "$client/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
           --resource VXI0::1::INSTR >"$scratch/macrorun.log" 2>&1 ||
     { cat "$scratch/macrorun.log"; fail "the packaged macrorun did not run the packaged sample"; }
+# And on the packaged simulator, which it finds in ..\sim\ beside its bin\.
+"$runner" "$package/bin/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
+          --sim "../$name/sim/instruments.json" --resource VXI0::3::INSTR >"$scratch/macrorun-sim.log" 2>&1 ||
+    { cat "$scratch/macrorun-sim.log"; fail "the packaged macrorun did not run on the packaged simulator"; }
+grep -q 'id       0x5A17' "$scratch/macrorun-sim.log" ||
+    { cat "$scratch/macrorun-sim.log"; fail "the packaged macrorun's run on the simulator read no identification"; }
 
 # macroext.lib serves MSVC's linker: a client of the MSVC ABI links with
 # lld-link, /SAFESEH on x86, and imports the plain name from macroext.dll.
@@ -131,4 +145,4 @@ fi
 # (CMake wraps the reason it prints.)
 tr -s '\n ' '  ' <"$scratch/other.log" | grep -q "is the $arch package of macroext, for" ||
     { cat "$scratch/other.log"; fail "the refusal of the other architecture does not say why"; }
-echo "$name.zip holds what ships; its C and C++ clients and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"
+echo "$name.zip holds what ships; its C and C++ clients, a client of its simulator and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"

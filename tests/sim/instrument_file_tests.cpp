@@ -84,6 +84,8 @@ const RefusalCase kRefusals[] = {
      "2:28: address 0x10000 is outside the A16 space"},
     {"UnknownSpace", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"space\": \"A64\"}]}",
      "1:59: space must be \"A16\", \"A24\" or \"A32\""},
+    {"RegistersThatAreNoList", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": {}}]}",
+     "1:63: \"registers\" must be a list [...]"},
     {"NegativeValue",
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
      "  {\"name\": \"A\", \"address\": -2, \"width\": 16}]}]}",
@@ -166,6 +168,19 @@ TEST(InstrumentFile, AFileThatCannotBeOpenedIsNamed) {
     const InstrumentFile file = ReadInstrumentFile("C:\\no such folder\\instruments.json");
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error.rfind("C:\\no such folder\\instruments.json: cannot be opened", 0), 0u) << file.error;
+}
+
+}  // namespace
+
+namespace {
+
+// A file nested far deeper than any instrument file is refused at its place,
+// not followed to the end of the stack.
+TEST(InstrumentFile, NestingBeyondSixtyFourLevelsIsRefused) {
+    const std::string text = "{\"visasim\": 1, \"description\":\n" + std::string(100, '[') + std::string(100, ']') +
+                             ", \"instruments\": []}";
+    const InstrumentFile file = ParseInstrumentText(text, "lab.json");
+    EXPECT_EQ(file.error, "lab.json:2:64: nests deeper than 64 levels");
 }
 
 }  // namespace

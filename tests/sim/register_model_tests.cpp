@@ -130,6 +130,12 @@ const ModelCase kCases[] = {
      {BusError(Op::Write, 0x04, 8, 0x01, AccessError::Width), Read(0x06, 16, 0x0000)}},
 };
 
+// The time of every access of a step.
+struct StepTime : AccessTime {
+    uint64_t us = 0;
+    uint64_t Microseconds() override { return us; }
+};
+
 class RegisterModelTable : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(RegisterModelTable, AnswersEveryStep) {
@@ -138,15 +144,17 @@ TEST_P(RegisterModelTable, AnswersEveryStep) {
     spec.registers = c.registers;
     spec.rules = c.rules;
     RegisterModel model(spec);
+    StepTime time;
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
+        time.us = step.atUs;
         if (step.op == Op::Read) {
-            const AccessResult result = model.Read(step.address, step.width, step.atUs);
+            const AccessResult result = model.Read(step.address, step.width, time);
             EXPECT_EQ(result.error, step.error);
             EXPECT_EQ(result.value, step.value);
         } else {
-            EXPECT_EQ(model.Write(step.address, step.width, step.value, step.atUs).error, step.error);
+            EXPECT_EQ(model.Write(step.address, step.width, step.value, time).error, step.error);
         }
     }
 }

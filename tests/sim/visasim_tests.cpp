@@ -242,3 +242,36 @@ TEST(VisasimFile, ATraceThatCannotBeOpenedRefusesTheManager) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string VersionText(const std::string& file, const char* name) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
+    std::vector<char> data(size);
+    if (size == 0 || !GetFileVersionInfoA(file.c_str(), 0, size, data.data())) {
+        return "";
+    }
+    void* text = nullptr;
+    UINT length = 0;
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueA(data.data(), key.c_str(), &text, &length) || length == 0) {
+        return "";
+    }
+    return static_cast<const char*>(text);
+}
+
+// Both files say what they are: a simulation, of this architecture.
+TEST(VisasimFile, EachLibraryCallsItselfASimulationOfItsArchitecture) {
+    const std::string description =
+        std::string("VISA register-instrument simulation (") + (sizeof(void*) == 8 ? "x64" : "x86") + ")";
+    for (const char* file : {"visa32", "ztvisa32"}) {
+        const std::string path = SimFolder() + "\\" + file + ".dll";
+        EXPECT_EQ(VersionText(path, "FileDescription"), description) << path;
+        EXPECT_EQ(VersionText(path, "OriginalFilename"), std::string(file) + ".dll");
+        EXPECT_EQ(VersionText(path, "LegalCopyright"), "Copyright (C) 2026 Zantrel");
+        EXPECT_FALSE(VersionText(path, "FileVersion").empty());
+    }
+}
+
+}  // namespace

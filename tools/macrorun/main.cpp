@@ -2,6 +2,7 @@
 // through macroext.dll as any client does.
 //
 //   macrorun FILE (--resource NAME | --session N) [--json] [--repeat N]
+//   macrorun FILE --sim INSTRUMENTS [--sim-trace OUT] [--resource NAME] ...
 //
 // Exit codes: 0 the list ran and returned a success status; 1 what the
 // machine or the instrument refused (a file that cannot be opened, a VISA
@@ -21,6 +22,7 @@
 #include "macro/macroext.hpp"
 #include "tools/macrorun/macro_text.h"
 #include "tools/macrorun/run_times.h"
+#include "tools/macrorun/sim_option.h"
 #include "tools/macrorun/visa_session.h"
 #include "tools/macrorun/visa_status.h"
 #include "version.h"
@@ -40,6 +42,8 @@ struct Options {
     std::string file;
     std::string resource;
     std::string session;
+    std::string sim;       // --sim: the instrument file of the simulator
+    std::string simTrace;  // --sim-trace
     bool json = false;
     uint32_t repeat = 1;
     bool timed = false;  // --repeat was given
@@ -427,6 +431,23 @@ int Run(const Options& options) {
     return kExitSuccess;
 }
 
+// --sim: the simulator in place of an instrument, the file's first one unless
+// --resource names another. Returns kExitSuccess when it is ready.
+int UseSimulator(Options& options) {
+    const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace});
+    if (!ready.ok) {
+        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, ready.fileRefused ? "usage" : "visa",
+                           ready.message);
+    }
+    if (options.resource.empty()) {
+        if (ready.firstResource.empty()) {
+            return ReportError(options, kExitUsage, "usage", options.sim + " describes no instrument");
+        }
+        options.resource = ready.firstResource;
+    }
+    return kExitSuccess;
+}
+
 // Whether the command line asks for JSON, for errors found before it was
 // parsed whole.
 bool AsksForJson(int argc, char** argv) {
@@ -453,6 +474,12 @@ int main(int argc, char** argv) {
     auto* resource = app.add_option("-r,--resource", options.resource, "VISA resource to open, e.g. VXI0::1::INSTR");
     auto* session = app.add_option("-s,--session", options.session, "a VISA session that is already open");
     resource->excludes(session);
+    auto* sim = app.add_option("--sim", options.sim,
+                               "run against visasim, the simulated instruments of this file (its first one "
+                               "unless --resource names another)");
+    sim->excludes(session);
+    app.add_option("--sim-trace", options.simTrace, "with --sim: append one JSON line per register access to this file")
+        ->needs(sim);
     app.allow_windows_style_options(false);  // a FILE may begin with a slash
     app.add_flag("--json", options.json, "print the result as JSON");
     auto* repeat = app.add_option("-n,--repeat", options.repeat, "run the list N times and report the time per run")
@@ -477,7 +504,7 @@ int main(int argc, char** argv) {
         }
         return kExitUsage;
     }
-    if (options.resource.empty() && options.session.empty()) {
+    if (options.resource.empty() && options.session.empty() && options.sim.empty()) {
         const int exitCode =
             ReportError(options, kExitUsage, "usage", "give the instrument with --resource NAME or --session N");
         if (!options.json) {
@@ -487,6 +514,12 @@ int main(int argc, char** argv) {
     }
     options.timed = repeat->count() > 0;
     try {
+        if (!options.sim.empty()) {
+            const int exitCode = UseSimulator(options);
+            if (exitCode != kExitSuccess) {
+                return exitCode;
+            }
+        }
         return Run(options);
     } catch (const std::exception& e) {
         return ReportError(options, kExitRefused, "failure", e.what());

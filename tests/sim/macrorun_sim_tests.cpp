@@ -1,0 +1,113 @@
+// macrorun --sim as a user meets it: the real program, run with a VISA
+// double's ztvisa32.dll on its DLL search path, must still run against the
+// simulator it loads by full path, on the shipped sample file.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/harness/program_run.h"
+#include "tests/harness/test_paths.h"
+#include "tests/harness/text_lines.h"
+#include "tests/sim/sim_library.h"
+
+namespace {
+
+class MacrorunSim : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DeleteFileA(trace_.c_str());
+        DeleteFileA(TestFilePath("instruments.json").c_str());
+    }
+
+    ProgramResult Macrorun(std::vector<std::string> args) {
+        ProgramRun run;
+        run.program = ProgramFolder() + "\\macrorun.exe";
+        run.args = std::move(args);
+        run.workingFolder = VisaDoubleFolder("zt_both");
+        return RunProgram(run);
+    }
+    std::string Sample(const char* name) { return ProgramFolder() + "\\macro-samples\\" + name; }
+
+    const std::string shipped_ = SimFolder() + "\\instruments.json";
+    const std::string trace_ = TestFilePath("macrorun-trace.jsonl");
+};
+
+TEST_F(MacrorunSim, RunsOnTheFilesFirstInstrumentAndTracesEveryAccess) {
+    const ProgramResult result =
+        Macrorun({Sample("bring_up.macro"), "--sim", shipped_, "--sim-trace", trace_, "--json"});
+    ASSERT_EQ(result.exitCode, 0u) << result.output << result.errors;
+    const nlohmann::json json = nlohmann::json::parse(result.output);
+    EXPECT_EQ(json["resource"], "VXI0::1::INSTR");
+    EXPECT_EQ(json["reads"]["id"]["value"], 0x5A17);
+    EXPECT_EQ(json["reads"]["control"]["value"], 0x0101);
+    EXPECT_EQ(json["reads"]["status"]["value"], 0xFF) << "a byte read of a 16-bit register is a bus error";
+    const std::vector<std::string> lines = Lines(ReadTextFile(trace_));
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_NE(lines.front().find(R"("op": "peek16", "address": "0x0", "register": "ID", "value": "0x5A17"})"),
+              std::string::npos)
+        << lines.front();
+    EXPECT_NE(lines[lines.size() - 2].find(R"("op": "peek8", "address": "0x6", "register": "STATUS", "value": "0xFF", "error": "width"})"),
+              std::string::npos)
+        << lines[lines.size() - 2];
+}
+
+TEST_F(MacrorunSim, ANativeMacroInstrumentGetsTheWholeList) {
+    const ProgramResult result =
+        Macrorun({Sample("bring_up.macro"), "--sim", shipped_, "--resource", "vxi0::3::instr", "--sim-trace", trace_});
+    ASSERT_EQ(result.exitCode, 0u) << result.output << result.errors;
+    const std::vector<std::string> lines = Lines(ReadTextFile(trace_));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find(R"("resource": "VXI0::3::INSTR", "op": "macro", "count": 10})"), std::string::npos)
+        << lines.front();
+}
+
+TEST_F(MacrorunSim, AWaitThatIsNeverMetEndsWithTheTimeOut) {
+    const ProgramResult result = Macrorun({Sample("bring_up.macro"), "--sim", shipped_, "--resource", "VXI0::2::INSTR"});
+    EXPECT_EQ(result.exitCode, 1u) << result.output << result.errors;
+    EXPECT_NE(result.output.find("status: VI_ERROR_TMO (0xBFFF0015)"), std::string::npos) << result.output;
+}
+
+TEST_F(MacrorunSim, ARefusedFileIsAUsageErrorThatNamesItsPlace) {
+    const std::string file = TestFilePath("instruments.json");
+    WriteTextFile(file, "{\"visasim\": 1,\n \"instruments\": [{\"resource\": \"R\", \"rules\": [\n"
+                        "  {\"when\": {\"write\": \"CTRL\", \"equals\": 1}, \"then\": {\"register\": \"S\"}}]}]}");
+    const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", file});
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(Lines(result.errors), std::vector<std::string>{"macrorun: " + file +
+                                                             ":3:22: the rule names register \"CTRL\", which this "
+                                                             "instrument does not have"});
+
+    const ProgramResult traceAlone = Macrorun({Sample("status_poll.macro"), "--session", "1", "--sim-trace", trace_});
+    EXPECT_EQ(traceAlone.exitCode, 2u) << "--sim-trace needs --sim";
+}
+
+}  // namespace
+
+namespace {
+
+// As Windows PowerShell's Out-File writes it: UTF-16 with its mark, CRLF, in
+// a folder whose name holds a blank.
+TEST_F(MacrorunSim, TakesAFileInUtf16InAFolderWithABlank) {
+    const std::string folder = TestFilePath("my lab");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "\\instruments.json";
+    const std::string json = "{\"visasim\": 1,\r\n \"instruments\": [{\"resource\": \"VXI0::4::INSTR\",\r\n"
+                             "   \"registers\": [{\"name\": \"STATUS\", \"address\": 6, \"width\": 16, \"reset\": 66}]}]}";
+    std::string utf16("\xFF\xFE", 2);
+    for (char c : json) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteTextFile(path, utf16);
+    const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", path, "--json"});
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
+    ASSERT_EQ(result.exitCode, 0u) << result.output << result.errors;
+    const nlohmann::json out = nlohmann::json::parse(result.output);
+    EXPECT_EQ(out["resource"], "VXI0::4::INSTR");
+    EXPECT_EQ(out["reads"]["before"]["value"], 66);
+}
+
+}  // namespace

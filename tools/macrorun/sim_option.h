@@ -1,0 +1,25 @@
+#pragma once
+// macrorun --sim FILE [--sim-trace OUT]: runs the macro against visasim, the
+// simulated instruments that ship with the product, instead of an attached
+// instrument.
+
+#include <string>
+
+struct SimulatorRun {
+    std::string file;   // the instrument file
+    std::string trace;  // where the trace goes; empty for none
+};
+
+struct SimulatorReady {
+    bool ok = false;
+    bool fileRefused = false;   // the instrument file is wrong: a usage error
+    std::string message;        // why it is not ready
+    std::string firstResource;  // the file's first instrument; empty when it has none
+};
+
+// Checks the instrument file, points the simulator at it (and its trace at
+// `run.trace`), and loads ztvisa32.dll from ..\sim\ relative to this program
+// (the package's layout), else from sim\ beside it (the build tree's), by
+// full path, so that macroext.dll and the session opened here use that very
+// module. Call it before the VISA library is first loaded.
+SimulatorReady PrepareSimulator(const SimulatorRun& run);
