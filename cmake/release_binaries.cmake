@@ -1,0 +1,49 @@
+# The binaries that ship are built with debug information for the project's
+# own code and stripped after the link. The debug information goes to
+# <file>.debug beside the binary, which names it (with a CRC of its content)
+# in its .gnu_debuglink section, so that gdb finds it when the two lie in one
+# folder. The debug files install only with the component "debug", which is
+# not part of a full install (nor of the release ZIP): scripts/package.sh
+# makes the debug ZIP of it.
+#
+#   macroext_release_binary(<target> <install folder>)
+#
+# is called in the folder that defines the target (a post-build step can only
+# be added there), with the folder below the install prefix where the target
+# installs. Every program and DLL that macroext_shipped builds must be one:
+# macroext_check_release_binaries() (install.cmake) fails the configure when
+# one is not.
+function(macroext_release_binary target destination)
+  set_property(GLOBAL APPEND PROPERTY MACROEXT_RELEASE_BINARIES ${target})
+  if(NOT MINGW)
+    return()
+  endif()
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "stripping the shipped binaries needs objcopy (set CMAKE_OBJCOPY)")
+  endif()
+  target_compile_options(${target} PRIVATE -g)
+  # Bare file names, in the output folder: the debug link holds only the
+  # name, and no build path reaches either file.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all $<TARGET_FILE_NAME:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug $<TARGET_FILE_NAME:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+  install(FILES $<TARGET_FILE:${target}>.debug
+    DESTINATION ${destination}
+    COMPONENT debug
+    EXCLUDE_FROM_ALL)
+endfunction()
+
+# Fails when a program or DLL that ships is not stripped by the above.
+function(macroext_check_release_binaries)
+  get_property(release_binaries GLOBAL PROPERTY MACROEXT_RELEASE_BINARIES)
+  get_property(shipped TARGET macroext_shipped PROPERTY MANUALLY_ADDED_DEPENDENCIES)
+  foreach(target IN LISTS shipped)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$" AND NOT target IN_LIST release_binaries)
+      message(FATAL_ERROR "${target} ships but is not stripped: call macroext_release_binary(${target} <folder>) where it is defined")
+    endif()
+  endforeach()
+endfunction()

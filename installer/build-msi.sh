@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the Windows Installer package of one architecture with wixl, from
+# installer/macroext.wxs and the install trees of the builds:
+#
+#   build-msi.sh ARCH VERSION OUTPUT WIN64_TREE WIN32_TREE
+#
+#   ARCH        x64 (64-bit Windows: both DLLs, the 64-bit tools, the SDK of
+#               both architectures) or x86 (32-bit Windows: WIN64_TREE is not
+#               read and may be "-")
+#   VERSION     the product version, e.g. 1.0.0
+#   *_TREE      what `cmake --install` of that architecture wrote
+#
+# The layout it hands to wixl, below the install folder
+# (Program Files\Zantrel\macroext):
+#   bin\                       the tools of the package's architecture
+#   LICENSE.txt, THIRD-PARTY-NOTICES.txt
+#   doc\                       the user's guide and the samples      (SDK)
+#   win64\, win32\             the install tree of each architecture
+#                              without the tools and the documents:
+#                              headers, libraries, CMake package, the
+#                              simulated instrument                   (SDK)
+# and macroext.dll of each architecture in its system folder.
+#
+# wixl drops what it does not know with no more than a message on standard
+# error: such a message fails the build here.
+set -euo pipefail
+arch=$1
+version=$2
+output=$3
+tree64=$4
+tree32=$5
+here=$(cd "$(dirname "$0")" && pwd)
+
+case "$arch" in
+    x64) native=$tree64 ;;
+    x86) native=$tree32 ;;
+    *) echo "build-msi.sh: ARCH is x64 or x86, not $arch" >&2; exit 2 ;;
+esac
+docs=share/doc/macroext
+
+work=$(mktemp -d)
+trap '[ -n "${MACROEXT_KEEP_MSI_WORK:-}" ] || rm -rf "$work"' EXIT
+layout=$work/layout
+root=$layout/root
+mkdir -p "$root/bin" "$root/doc" "$layout/system32"
+
+cp "$native"/bin/*.exe "$root/bin/"
+cp -R "$native/$docs/." "$root/doc/"
+mv "$root/doc/LICENSE.txt" "$root/doc/THIRD-PARTY-NOTICES.txt" "$root/"
+sdk_tree() {  # TREE FOLDER
+    mkdir -p "$root/$2"
+    cp -R "$1/." "$root/$2"
+    rm -f "$root/$2"/bin/*.exe
+    rm -rf "${root:?}/$2/$docs"
+    find "$root/$2" -depth -type d -empty -delete
+}
+sdk_tree "$tree32" win32
+cp "$tree32/bin/macroext.dll" "$layout/system32/"
+if [ "$arch" = x64 ]; then
+    sdk_tree "$tree64" win64
+    mkdir -p "$layout/system64"
+    cp "$tree64/bin/macroext.dll" "$layout/system64/"
+fi
+
+# One component per file, its identifiers and GUID derived from its path
+# below the install folder, so that a file keeps its component from version
+# to version.
+sources=(macroext.wxs)
+heat() {  # GROUP FIND-ARGUMENTS...
+    group=$1
+    shift
+    find "$@" -type f | LC_ALL=C sort |
+        wixl-heat -p "$root/" --component-group "$group" --var var.RootDir --directory-ref INSTALLFOLDER \
+        >"$layout/$group.wxs"
+    sources+=("$group.wxs")
+}
+heat Tools "$root/bin"
+heat Notices "$root" -maxdepth 1
+heat SdkDoc "$root/doc"
+heat SdkWin32 "$root/win32"
+[ "$arch" = x86 ] || heat SdkWin64 "$root/win64"
+cp "$here/macroext.wxs" "$layout/"
+
+size_kb=$(du -sk --apparent-size "$root" "$layout"/system* | awk '{ total += $1 } END { print total }')
+# wixl takes source paths relative to the folder it runs in.
+if ! (cd "$layout" && wixl -a "$arch" -D Arch="$arch" -D Version="$version" -D SizeKB="$size_kb" \
+        -D RootDir=root -o "$work/package.msi" "${sources[@]}") 2>"$work/wixl.log"; then
+    cat "$work/wixl.log" >&2
+    echo "build-msi.sh: wixl failed" >&2
+    exit 1
+fi
+if grep -Eq 'no property named|CRITICAL|unimplemented' "$work/wixl.log"; then
+    cat "$work/wixl.log" >&2
+    echo "build-msi.sh: wixl dropped part of the package (above)" >&2
+    exit 1
+fi
+mv "$work/package.msi" "$output"
