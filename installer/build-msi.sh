@@ -32,8 +32,8 @@ tree32=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 case "$arch" in
-    x64) native=$tree64 ;;
-    x86) native=$tree32 ;;
+    x64) native=$tree64 win64=yes ;;
+    x86) native=$tree32 win64=no ;;
     *) echo "build-msi.sh: ARCH is x64 or x86, not $arch" >&2; exit 2 ;;
 esac
 docs=share/doc/macroext
@@ -70,7 +70,7 @@ heat() {  # GROUP FIND-ARGUMENTS...
     group=$1
     shift
     find "$@" -type f | LC_ALL=C sort |
-        wixl-heat -p "$root/" --component-group "$group" --var var.RootDir --directory-ref INSTALLFOLDER \
+        wixl-heat -p "$root/" --component-group "$group" --var var.RootDir --directory-ref INSTALLFOLDER --win64 \
         >"$layout/$group.wxs"
     sources+=("$group.wxs")
 }
@@ -84,7 +84,7 @@ cp "$here/macroext.wxs" "$layout/"
 size_kb=$(du -sk --apparent-size "$root" "$layout"/system* | awk '{ total += $1 } END { print total }')
 # wixl takes source paths relative to the folder it runs in.
 if ! (cd "$layout" && wixl -a "$arch" -D Arch="$arch" -D Version="$version" -D SizeKB="$size_kb" \
-        -D RootDir=root -o "$work/package.msi" "${sources[@]}") 2>"$work/wixl.log"; then
+        -D Win64="$win64" -D RootDir=root -o "$work/package.msi" "${sources[@]}") 2>"$work/wixl.log"; then
     cat "$work/wixl.log" >&2
     echo "build-msi.sh: wixl failed" >&2
     exit 1
