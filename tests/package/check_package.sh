@@ -120,10 +120,22 @@ for module in "$package"/bin/*; do
     done
 done
 
+# The guide's C example, as the package's guide prints it, is built and run
+# with the clients; it needs MacroExtAllocLow from the packaged macroext.h.
+guide_example=$scratch/guide_example.c
+awk '/^A complete C program/ { wanted = 1 } wanted && /^```c$/ { inside = 1; next }
+     inside && /^```$/ { exit } inside { print }' "$package/share/doc/macroext/GUIDE.md" >"$guide_example"
+grep -q 'int main' "$guide_example" || fail "the guide holds no complete C program"
+if ! grep -q MacroExtAllocLow "$package/include/macroext.h"; then
+    echo "NOTE: the guide's C example is not built: the packaged macroext.h does not declare MacroExtAllocLow yet"
+    guide_example=
+fi
+
 # The clients, from the package alone.
 client="$place/client"
 cmake -S "$source/tests/package/client" -B "$client" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" >"$scratch/configure.log" 2>&1 ||
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" \
+      -DMACROEXT_GUIDE_EXAMPLE="$guide_example" >"$scratch/configure.log" 2>&1 ||
     { cat "$scratch/configure.log"; fail "the clients do not configure against the package"; }
 cmake --build "$client" >"$scratch/build.log" 2>&1 ||
     { cat "$scratch/build.log"; fail "the clients do not build against the package"; }
@@ -133,6 +145,9 @@ export MACROEXT_WINEPREFIX="$build/wineprefix"
 cd "$client"
 "$runner" "$client/c_client.exe" || fail "the C client did not run as expected"
 "$runner" "$client/cpp_client.exe" || fail "the C++ client did not run as expected"
+if [ -n "$guide_example" ]; then
+    "$runner" "$client/guide_example.exe" 0x51 || fail "the guide's C example did not run as printed"
+fi
 # The packaged tool, from the package's own folder, on a packaged sample.
 "$runner" "$package/bin/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
           --resource VXI0::1::INSTR >"$scratch/macrorun.log" 2>&1 ||
