@@ -41,7 +41,8 @@ package="$place/$name"
     printf '%s\n' lib/libmacroext_support.a lib/macroext.dll.a lib/macroext.lib \
         lib/cmake/macroext/macroextConfig.cmake lib/cmake/macroext/macroextConfigVersion.cmake \
         lib/cmake/macroext/macroextTargets.cmake lib/cmake/macroext/macroextTargets-CONFIG.cmake \
-        share/doc/macroext/GUIDE.md share/doc/macroext/LICENSE.txt share/doc/macroext/THIRD-PARTY-NOTICES.txt
+        share/doc/macroext/GUIDE.md share/doc/macroext/LICENSE.txt share/doc/macroext/THIRD-PARTY-NOTICES.txt \
+        sim/instruments.json sim/visa32.dll sim/ztvisa32.dll
     for sample in "$source"/tools/macrorun/samples/*.macro; do
         echo "share/doc/macroext/samples/$(basename "$sample")"
     done

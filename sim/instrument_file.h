@@ -1,0 +1,24 @@
+#pragma once
+// The instrument file: a JSON text {"visasim": 1, "instruments": [...]} that
+// describes register-based instruments. A file is taken whole or refused with
+// the file, the line and column, and what is wrong.
+
+#include <string>
+#include <vector>
+
+#include "sim/instrument_spec.h"
+
+// The only format number this reader knows.
+constexpr int kInstrumentFileFormat = 1;
+
+struct InstrumentFile {
+    std::vector<InstrumentSpec> instruments;
+    std::string error;  // "FILE:LINE:COLUMN: what is wrong"; empty when the file was taken
+    bool ok() const { return error.empty(); }
+};
+
+// Reads `text` (UTF-8); `fileName` is what refusals name.
+InstrumentFile ParseInstrumentText(const std::string& text, const std::string& fileName);
+
+// Reads the file at `path` (UTF-8, with or without a mark, or UTF-16 with one).
+InstrumentFile ReadInstrumentFile(const std::string& path);

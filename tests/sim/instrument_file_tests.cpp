@@ -1,0 +1,171 @@
+// The instrument file's rules as a table: each refusal names the file, the
+// line and the column of what is wrong; then what an accepted file gives.
+
+#include <gtest/gtest.h>
+
+#include "sim/instrument_file.h"
+#include "sim/text_file.h"
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    const char* text;
+    const char* expected;  // the start of the message after "lab.json:"
+};
+
+const RefusalCase kRefusals[] = {
+    {"DoesNotParse", "{\"visasim\": 1,\n \"instruments\": [\n  {\"resource\": tru}]}",
+     "3:19: does not parse as JSON: syntax error while parsing value - invalid literal"},
+    {"IsEmpty", "", "1:1: does not parse as JSON"},
+    {"UnknownFormatNumber", "{\"visasim\": 2, \"instruments\": []}", "1:13: unknown format number 2"},
+    {"NoFormatNumber", "{\"instruments\": []}", "1:1: the file needs \"visasim\""},
+    {"UnknownKeyInTheFile", "{\"visasim\": 1,\n \"instrument\": []}", "2:2: unknown key \"instrument\" in the file"},
+    {"UnknownKeyInAnInstrument",
+     "{\"visasim\": 1, \"instruments\": [\n {\"resource\": \"R\",\n  \"timeout\": 5}]}",
+     "3:3: unknown key \"timeout\" in an instrument"},
+    {"UnknownKeyInARegister",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 16, \"widht\": 8}]}]}",
+     "2:44: unknown key \"widht\" in a register"},
+    {"UnknownKeyInARule",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\",\n"
+     " \"registers\": [{\"name\": \"A\", \"address\": 0, \"width\": 16}],\n"
+     " \"rules\": [{\"when\": {\"write\": \"A\", \"equals\": 1, \"mask\": 1},\n"
+     "            \"then\": {\"register\": \"A\", \"after\": 5}}]}]}",
+     "4:39: unknown key \"after\" in a rule's \"then\""},
+    {"KeyGivenTwice", "{\"visasim\": 1,\n \"visasim\": 1, \"instruments\": []}",
+     "2:2: the key \"visasim\" is given twice"},
+    {"DuplicateRegisterName",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 16},\n"
+     "  {\"name\": \"A\", \"address\": 2, \"width\": 16}]}]}",
+     "3:12: duplicate register name \"A\" (also at line 2)"},
+    {"DuplicateAddressInHexAndDecimal",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": \"0x10\", \"width\": 16},\n"
+     "  {\"name\": \"B\", \"address\": 16, \"width\": 16}]}]}",
+     "3:28: duplicate address 0x10: register \"A\" has it (line 2)"},
+    {"DuplicateResourceInAnotherCase",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"VXI0::1::INSTR\"},\n"
+     " {\"resource\": \"vxi0::1::instr\"}]}",
+     "2:15: duplicate resource \"vxi0::1::instr\" (also at line 1)"},
+    {"WidthOtherThan8To32",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 12}]}]}",
+     "2:40: width 12: a register is 8, 16 or 32 bits wide"},
+    {"ResetWiderThanTheRegister",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 8, \"reset\": \"0x100\"}]}]}",
+     "2:52: reset 0x100 is wider than the 8-bit register \"A\""},
+    {"MaskWiderThanTheRegister",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 16, \"readOnly\": 65536}]}]}",
+     "2:56: readOnly 0x10000 is wider than the 16-bit register \"A\""},
+    {"ReadValueWiderThanTheRegister",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 8, \"reads\": [1,\n 256]}]}]}",
+     "3:2: a value of reads, 0x100, is wider than the 8-bit register \"A\""},
+    {"RuleValueWiderThanItsRegister",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\",\n"
+     " \"registers\": [{\"name\": \"A\", \"address\": 0, \"width\": 8}],\n"
+     " \"rules\": [{\"when\": {\"write\": \"A\", \"equals\": 1},\n"
+     "            \"then\": {\"register\": \"A\", \"set\": \"0x8000\"}}]}]}",
+     "4:46: set 0x8000 is wider than the 8-bit register \"A\""},
+    {"RuleNamesNoRegister",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\",\n"
+     " \"registers\": [{\"name\": \"CTRL\", \"address\": 0, \"width\": 16}],\n"
+     " \"rules\": [{\"when\": {\"write\": \"CTRL\", \"equals\": 1},\n"
+     "            \"then\": {\"register\": \"STAT\"}}]}]}",
+     "4:34: the rule names register \"STAT\", which this instrument does not have"},
+    {"AddressOutsideTheSpace",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": \"0x10000\", \"width\": 16}]}]}",
+     "2:28: address 0x10000 is outside the A16 space"},
+    {"UnknownSpace", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"space\": \"A64\"}]}",
+     "1:59: space must be \"A16\", \"A24\" or \"A32\""},
+    {"NegativeValue",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": -2, \"width\": 16}]}]}",
+     "2:28: address must be a number or hex text"},
+    {"ColumnsCountCharactersNotBytes",
+     "{\"visasim\": 1, \"description\": \"\xC3\xA9t\xC3\xA9\", \"instruments\": [{\"resource\": \"R\", \"x\": 1}]}",
+     "1:72: unknown key \"x\""},
+};
+
+class InstrumentFileRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(InstrumentFileRefusals, NameTheFileLineAndColumn) {
+    const RefusalCase& c = GetParam();
+    const InstrumentFile file = ParseInstrumentText(c.text, "lab.json");
+    ASSERT_FALSE(file.ok());
+    EXPECT_TRUE(file.instruments.empty());
+    EXPECT_EQ(file.error.rfind(std::string("lab.json:") + c.expected, 0), 0u) << file.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstrumentFileRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(InstrumentFile, TakesDefaultsHexTextAndRules) {
+    const InstrumentFile file = ParseInstrumentText(
+        "{\"visasim\": 1, \"instruments\": [\n"
+        " {\"resource\": \"A\"},\n"
+        " {\"resource\": \"B\", \"space\": \"A24\", \"timeoutMs\": 100, \"vendorMacro\": true,\n"
+        "  \"registers\": [{\"name\": \"CTRL\", \"address\": \"0x123456\", \"width\": 16, \"reset\": \"0x00C3\",\n"
+        "                  \"readOnly\": \"0xFF00\", \"clearOnWrite\": 3, \"reads\": [1, \"0x2\"]},\n"
+        "                 {\"name\": \"STATUS\", \"address\": 8, \"width\": 32}],\n"
+        "  \"rules\": [{\"when\": {\"write\": \"CTRL\", \"equals\": \"0x1\", \"mask\": \"0x0001\"},\n"
+        "             \"then\": {\"register\": \"STATUS\", \"set\": \"0x80000000\", \"afterUs\": 500}}]}]}",
+        "lab.json");
+    ASSERT_TRUE(file.ok()) << file.error;
+    ASSERT_EQ(file.instruments.size(), 2u);
+    const InstrumentSpec& a = file.instruments[0];
+    EXPECT_EQ(a.space, 1);
+    EXPECT_EQ(a.timeoutMs, 2000u);
+    EXPECT_FALSE(a.vendorMacro);
+    const InstrumentSpec& b = file.instruments[1];
+    EXPECT_EQ(b.space, 2);
+    EXPECT_EQ(b.timeoutMs, 100u);
+    EXPECT_TRUE(b.vendorMacro);
+    ASSERT_EQ(b.registers.size(), 2u);
+    EXPECT_EQ(b.registers[0].address, 0x123456u);
+    EXPECT_EQ(b.registers[0].reset, 0x00C3u);
+    EXPECT_EQ(b.registers[0].readOnly, 0xFF00u);
+    EXPECT_EQ(b.registers[0].clearOnWrite, 3u);
+    EXPECT_EQ(b.registers[0].reads, (std::vector<uint32_t>{1, 2}));
+    ASSERT_EQ(b.rules.size(), 1u);
+    EXPECT_EQ(b.rules[0].trigger, 0u);
+    EXPECT_EQ(b.rules[0].target, 1u);
+    EXPECT_EQ(b.rules[0].set, 0x80000000u);
+    EXPECT_EQ(b.rules[0].afterUs, 500u);
+}
+
+// Windows PowerShell writes UTF-16 with a mark, or UTF-8 with one.
+TEST(InstrumentFile, TextIsDecodedFromTheWaysWindowsToolsWriteIt) {
+    const std::string json = "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\"}]}";
+    std::string little("\xFF\xFE", 2);
+    std::string big("\xFE\xFF", 2);
+    for (char c : json) {
+        little += c;
+        little += '\0';
+        big += '\0';
+        big += c;
+    }
+    for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + json, little, big, json}) {
+        std::string text;
+        ASSERT_TRUE(DecodeTextBytes(bytes, text));
+        EXPECT_EQ(text, json);
+        EXPECT_TRUE(ParseInstrumentText(text, "lab.json").ok());
+    }
+    std::string odd = little + "x";
+    std::string text;
+    EXPECT_FALSE(DecodeTextBytes(odd, text));
+}
+
+TEST(InstrumentFile, AFileThatCannotBeOpenedIsNamed) {
+    const InstrumentFile file = ReadInstrumentFile("C:\\no such folder\\instruments.json");
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error.rfind("C:\\no such folder\\instruments.json: cannot be opened", 0), 0u) << file.error;
+}
+
+}  // namespace
