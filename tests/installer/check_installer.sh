@@ -265,9 +265,19 @@ sdk_files >"$scratch/sdk"
 for file in doc/GUIDE.md win32/include/macroext.h win32/lib/macroext.lib win32/lib/cmake/macroext/macroextConfig.cmake; do
     grep -qx "$file" "$scratch/sdk" || fail "the SDK lacks $file"
 done
-if [ "$arch" = x64 ]; then
-    grep -qx win64/lib/cmake/macroext/macroextConfig.cmake "$scratch/sdk" || fail "the SDK lacks the win64 CMake package"
-fi
+# Each architecture's install tree, but its tools and documents, whatever
+# it holds (the simulated instrument below sim/ too).
+sdk_trees=("$stage/native:$([ "$arch" = x64 ] && echo win64 || echo win32)")
+[ "$arch" = x86 ] || sdk_trees+=("$stage/win32:win32")
+for entry in "${sdk_trees[@]}"; do
+    tree=${entry%%:*}
+    sdk=${entry##*:}
+    (cd "$tree" && find . -type f ! -path './share/doc/*' ! -path './bin/*.exe' | sed "s|^\./|$sdk/|") |
+        while read -r file; do
+            grep -qxF "$file" "$scratch/sdk" || fail "the SDK lacks $file"
+        done
+done
+grep -qx "${sdk_trees[0]##*:}/sim/visa32.dll" "$scratch/sdk" || fail "the SDK lacks the simulated instrument"
 (cd "$stage/native/share/doc/macroext" && find samples -type f | sed 's|^|doc/|') | while read -r sample; do
     grep -qx "$sample" "$scratch/sdk" || fail "the SDK lacks $sample"
 done
