@@ -10,11 +10,21 @@
 #
 # is called in the folder that defines the target (a post-build step can only
 # be added there), with the folder below the install prefix where the target
-# installs. Every program and DLL that macroext_shipped builds must be one:
+# installs. A program also gets the application manifest
+# common/program.manifest (requestedExecutionLevel asInvoker): MinGW links
+# it as a resource, MSVC's linker merges it into the manifest it embeds. Every program and DLL that macroext_shipped builds must be one:
 # macroext_check_release_binaries() (install.cmake) fails the configure when
 # one is not.
 function(macroext_release_binary target destination)
   set_property(GLOBAL APPEND PROPERTY MACROEXT_RELEASE_BINARIES ${target})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    if(MSVC)
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/common/program.manifest)
+    else()
+      target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/program_manifest.rc)
+    endif()
+  endif()
   if(NOT MINGW)
     return()
   endif()
@@ -35,6 +45,11 @@ function(macroext_release_binary target destination)
     COMPONENT debug
     EXCLUDE_FROM_ALL)
 endfunction()
+
+# The manifest as a resource: 1 of type RT_MANIFEST (24), which Windows reads
+# when it creates the process.
+file(WRITE ${PROJECT_BINARY_DIR}/program_manifest.rc
+  "1 24 \"${PROJECT_SOURCE_DIR}/common/program.manifest\"\n")
 
 # Fails when a program or DLL that ships is not stripped by the above.
 function(macroext_check_release_binaries)
