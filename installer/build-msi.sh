@@ -11,10 +11,10 @@
 #   *_TREE      what `cmake --install` of that architecture wrote
 #
 # The layout it hands to wixl, below the install folder
-# (Program Files\Zantrel\macroext):
+# (Program Files\Zantrel\macroext), as in the ZIPs where they agree:
 #   bin\                       the tools of the package's architecture
-#   LICENSE.txt, THIRD-PARTY-NOTICES.txt
-#   doc\                       the user's guide and the samples      (SDK)
+#   share\doc\macroext\        LICENSE.txt, THIRD-PARTY-NOTICES.txt; the
+#                              user's guide and the samples          (SDK)
 #   win64\, win32\             the install tree of each architecture
 #                              without the tools and the documents:
 #                              headers, libraries, CMake package, the
@@ -42,11 +42,10 @@ work=$(mktemp -d)
 trap '[ -n "${MACROEXT_KEEP_MSI_WORK:-}" ] || rm -rf "$work"' EXIT
 layout=$work/layout
 root=$layout/root
-mkdir -p "$root/bin" "$root/doc" "$layout/system32"
+mkdir -p "$root/bin" "$root/$docs" "$layout/system32"
 
 cp "$native"/bin/*.exe "$root/bin/"
-cp -R "$native/$docs/." "$root/doc/"
-mv "$root/doc/LICENSE.txt" "$root/doc/THIRD-PARTY-NOTICES.txt" "$root/"
+cp -R "$native/$docs/." "$root/$docs/"
 sdk_tree() {  # TREE FOLDER
     mkdir -p "$root/$2"
     cp -R "$1/." "$root/$2"
@@ -64,21 +63,38 @@ fi
 
 # One component per file, its identifiers and GUID derived from its path
 # below the install folder, so that a file keeps its component from version
-# to version.
-sources=(macroext.wxs)
-heat() {  # GROUP FIND-ARGUMENTS...
-    group=$1
-    shift
-    find "$@" -type f | LC_ALL=C sort |
-        wixl-heat -p "$root/" --component-group "$group" --var var.RootDir --directory-ref INSTALLFOLDER --win64 \
-        >"$layout/$group.wxs"
-    sources+=("$group.wxs")
+# to version. wixl-heat lists the whole folder at once (two lists would each
+# define the folders they share); the features' component groups are then
+# made from the files' paths.
+(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | sed "s|^|$root/|") |
+    wixl-heat -p "$root/" --component-group AllFiles --var var.RootDir --directory-ref INSTALLFOLDER --win64 \
+    >"$layout/files.wxs"
+# Each component and its file's path, as "Id path" lines.
+sed -n 's|.*<Component .*Id="\([^"]*\)".*|\1|p; s|.*<File .*Source="$(var.RootDir)/\([^"]*\)".*|\1|p' "$layout/files.wxs" |
+    paste -d ' ' - - >"$layout/components.txt"
+group() {  # NAME INCLUDED [EXCLUDED]: extended regular expressions of paths
+    echo "  <Fragment>"
+    echo "    <ComponentGroup Id=\"$1\">"
+    awk -v included="^($2)" -v excluded="${3:+^($3)\$}" '$2 ~ included && (excluded == "" || $2 !~ excluded) {
+        print "      <ComponentRef Id=\"" $1 "\"/>" }' "$layout/components.txt"
+    echo "    </ComponentGroup>"
+    echo "  </Fragment>"
 }
-heat Tools "$root/bin"
-heat Notices "$root" -maxdepth 1
-heat SdkDoc "$root/doc"
-heat SdkWin32 "$root/win32"
-[ "$arch" = x86 ] || heat SdkWin64 "$root/win64"
+notices="$docs/LICENSE.txt|$docs/THIRD-PARTY-NOTICES.txt"
+{
+    echo '<?xml version="1.0" encoding="utf-8"?>'
+    echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
+    group Tools 'bin/'
+    group Notices "$notices"
+    group SdkDoc "$docs/" "$notices"
+    group SdkWin32 'win32/'
+    [ "$arch" = x86 ] || group SdkWin64 'win64/'
+    echo '</Wix>'
+} >"$layout/groups.wxs"
+listed=$(grep -c '<ComponentRef ' "$layout/groups.wxs")
+[ "$listed" -eq "$(wc -l <"$layout/components.txt")" ] ||
+    { echo "build-msi.sh: $listed of $(wc -l <"$layout/components.txt") files are in a feature" >&2; exit 1; }
+sources=(macroext.wxs files.wxs groups.wxs)
 cp "$here/macroext.wxs" "$layout/"
 
 size_kb=$(du -sk --apparent-size "$root" "$layout"/system* | awk '{ total += $1 } END { print total }')

@@ -171,6 +171,7 @@ else
     system32=$prefix/drive_c/windows/system32
     folder="$prefix/drive_c/Program Files/Zantrel/macroext"
 fi
+docs=share/doc/macroext
 product_key='HKLM\SOFTWARE\Zantrel\macroext'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
@@ -228,7 +229,7 @@ nothing_left() {  # WHEN
 
 runtime_in_place() {  # VERSION
     [ -f "$folder/bin/suitecfg.exe" ] && [ -f "$folder/bin/macrorun.exe" ] || fail "the tools are not in $folder/bin"
-    [ -f "$folder/LICENSE.txt" ] && [ -f "$folder/THIRD-PARTY-NOTICES.txt" ] || fail "the licence or the notices are missing"
+    [ -f "$folder/$docs/LICENSE.txt" ] && [ -f "$folder/$docs/THIRD-PARTY-NOTICES.txt" ] || fail "the licence or the notices are missing"
     if [ -n "$system64" ]; then
         "$objdump" -f "$system64/macroext.dll" | grep -q 'pei-x86-64' || fail "system32 does not hold the 64-bit macroext.dll"
     fi
@@ -242,7 +243,11 @@ runtime_in_place() {  # VERSION
     [ "$shown_version" = "$1" ] && [ "$shown_publisher" = Zantrel ] && [ "${shown_size:-0}" -gt 0 ] ||
         fail "the list of installed programs shows version '$shown_version', maker '$shown_publisher', size '$shown_size'"
 }
-sdk_files() { [ ! -d "$folder/win32" ] || find "$folder/doc" "$folder"/win* -type f 2>/dev/null | sed "s|^$folder/||" | sort; }
+# The files of the install folder but the tools and the notices.
+sdk_files() {
+    find "$folder" -type f | sed "s|^$folder/||" |
+        grep -v -x -e 'bin/[^/]*\.exe' -e "$docs/LICENSE.txt" -e "$docs/THIRD-PARTY-NOTICES.txt" | sort || true
+}
 
 # --- The default install: the runtime, no SDK; its uninstall.
 step "installing the default features"
@@ -262,7 +267,7 @@ msi /i "$v1" ADDLOCAL=ALL /qn
 [ "$status" -eq 0 ] || fail "msiexec /i ADDLOCAL=ALL exited $status"
 runtime_in_place "$version"
 sdk_files >"$scratch/sdk"
-for file in doc/GUIDE.md win32/include/macroext.h win32/lib/macroext.lib win32/lib/cmake/macroext/macroextConfig.cmake; do
+for file in "$docs/GUIDE.md" win32/include/macroext.h win32/lib/macroext.lib win32/lib/cmake/macroext/macroextConfig.cmake; do
     grep -qx "$file" "$scratch/sdk" || fail "the SDK lacks $file"
 done
 # Each architecture's install tree, but its tools and documents, whatever
@@ -278,7 +283,7 @@ for entry in "${sdk_trees[@]}"; do
         done
 done
 grep -qx "${sdk_trees[0]##*:}/sim/visa32.dll" "$scratch/sdk" || fail "the SDK lacks the simulated instrument"
-(cd "$stage/native/share/doc/macroext" && find samples -type f | sed 's|^|doc/|') | while read -r sample; do
+(cd "$stage/native" && find "$docs/samples" -type f) | while read -r sample; do
     grep -qx "$sample" "$scratch/sdk" || fail "the SDK lacks $sample"
 done
 suite_untouched "after the install" "Tessaline macroext "
@@ -331,8 +336,8 @@ step "upgrade to $higher"
 msi /i "$v2" /qn
 [ "$status" -eq 0 ] || fail "the upgrade to $higher exited $status"
 runtime_in_place "$higher"
-grep -q "Upgraded to $higher." "$folder/THIRD-PARTY-NOTICES.txt" || fail "the upgrade did not install the new files"
-if [ ! -f "$folder/doc/GUIDE.md" ]; then
+grep -q "Upgraded to $higher." "$folder/$docs/THIRD-PARTY-NOTICES.txt" || fail "the upgrade did not install the new files"
+if [ ! -f "$folder/$docs/GUIDE.md" ]; then
     # The package's Upgrade table asks for the feature states to be carried
     # over (checked above), as Windows does; Wine's MigrateFeatureStates
     # leaves a feature that is not installed by default behind.
