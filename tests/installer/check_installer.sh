@@ -2,7 +2,7 @@
 # The Windows Installer package of one architecture, built from the build
 # trees' installs as scripts/package.sh builds it, run through its life under
 # Wine's msiexec in a fresh prefix of its own:
-#   install (the default features, then everything), the files and the
+#   install (the runtime alone, then the default: everything), the files and the
 #   product's value in place, clients of each architecture in another folder
 #   loading macroext.dll by name, a repair restoring a deleted DLL, a major
 #   upgrade to a higher version built here, a downgrade refused with its
@@ -249,22 +249,22 @@ sdk_files() {
         grep -v -x -e 'bin/[^/]*\.exe' -e "$docs/LICENSE.txt" -e "$docs/THIRD-PARTY-NOTICES.txt" | sort || true
 }
 
-# --- The default install: the runtime, no SDK; its uninstall.
-step "installing the default features"
-msi /i "$v1" /qn
-[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") /qn exited $status"
+# --- The runtime alone, without the SDK; its uninstall.
+step "installing the runtime alone (ADDLOCAL=Runtime)"
+msi /i "$v1" ADDLOCAL=Runtime /qn
+[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") ADDLOCAL=Runtime /qn exited $status"
 runtime_in_place "$version"
-[ -z "$(sdk_files)" ] || fail "the default install holds the SDK"
-suite_untouched "after the default install" "Tessaline macroext "
+[ -z "$(sdk_files)" ] || fail "the runtime alone holds SDK files: $(sdk_files | tr '\n' ' ')"
+suite_untouched "after the install of the runtime" "Tessaline macroext "
 msi /x "$v1" /qn
 [ "$status" -eq 0 ] || fail "msiexec /x exited $status"
-nothing_left "after uninstalling the default install"
-suite_untouched "after uninstalling the default install" "Tessaline "
+nothing_left "after uninstalling the runtime"
+suite_untouched "after uninstalling the runtime" "Tessaline "
 
-# --- Everything, with the SDK.
-step "installing everything (ADDLOCAL=ALL)"
-msi /i "$v1" ADDLOCAL=ALL /qn
-[ "$status" -eq 0 ] || fail "msiexec /i ADDLOCAL=ALL exited $status"
+# --- The default install: everything, with the SDK.
+step "installing the default features (everything)"
+msi /i "$v1" /qn
+[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") /qn exited $status"
 runtime_in_place "$version"
 sdk_files >"$scratch/sdk"
 for file in "$docs/GUIDE.md" win32/include/macroext.h win32/lib/macroext.lib win32/lib/cmake/macroext/macroextConfig.cmake; do
@@ -337,13 +337,7 @@ msi /i "$v2" /qn
 [ "$status" -eq 0 ] || fail "the upgrade to $higher exited $status"
 runtime_in_place "$higher"
 grep -q "Upgraded to $higher." "$folder/$docs/THIRD-PARTY-NOTICES.txt" || fail "the upgrade did not install the new files"
-if [ ! -f "$folder/$docs/GUIDE.md" ]; then
-    # The package's Upgrade table asks for the feature states to be carried
-    # over (checked above), as Windows does; Wine's MigrateFeatureStates
-    # leaves a feature that is not installed by default behind.
-    echo "  NOTE: Wine's msiexec did not carry the installed SDK over to $higher;" \
-         "the Upgrade table asks for it (msidbUpgradeAttributesMigrateFeatures)"
-fi
+[ -f "$folder/$docs/GUIDE.md" ] && [ -f "$folder/win32/include/macroext.h" ] || fail "the upgrade dropped the SDK"
 suite_untouched "after the upgrade" "Tessaline macroext "
 
 step "downgrade to $version refused"
