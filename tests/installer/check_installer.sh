@@ -6,8 +6,9 @@
 #   product's value in place, clients of each architecture in another folder
 #   loading macroext.dll by name, a repair restoring a deleted DLL, a major
 #   upgrade to a higher version built here, a downgrade refused with its
-#   reason, an uninstall leaving no file and no value; the suite's keys, made
-#   before the install, untouched throughout. The package's tables are checked
+#   reason, an uninstall leaving no file and no value; the suite's keys and a
+#   file of the suite's beside the product's folder, made before the install,
+#   untouched throughout. The package's tables are checked
 #   with msiinfo as well, since Wine is more lenient than Windows.
 #
 #   check_installer.sh ARCH VERSION SOURCE_DIR BUILD_DIR WIN32_BUILD_DIR OBJDUMP
@@ -187,10 +188,16 @@ snapshot() {  # FILE
     [ "$status" -eq 0 ] || fail "could not export the suite's keys: $(cat "$scratch/out")"
 }
 snapshot "$scratch/suite-before.reg"
+# And a file of the suite's beside the product's folder.
+suite_file="$prefix/drive_c/Program Files/Zantrel/Tessaline/BEXL.INI"
+mkdir -p "$(dirname "$suite_file")"
+printf '[BEXL]\r\nLogging=OFF\r\n' >"$suite_file"
+cp "$suite_file" "$scratch/suite-file"
 suite_untouched() {  # WHEN
     snapshot "$scratch/suite-now.reg"
     cmp -s "$scratch/suite-before.reg" "$scratch/suite-now.reg" ||
         fail "the suite's keys changed $1: $(diff -a "$scratch/suite-before.reg" "$scratch/suite-now.reg" | tr -d '\0\r')"
+    cmp -s "$suite_file" "$scratch/suite-file" || fail "the suite's file $suite_file changed $1"
     reg query 'HKLM\SOFTWARE\Zantrel'
     tr -d '\r' <"$scratch/out" | sed -n 's/^HKEY_LOCAL_MACHINE\\SOFTWARE\\Zantrel\\//p' | sort >"$scratch/zantrel-keys"
     expected=$2
@@ -352,8 +359,9 @@ msi /x "$v2" /qn
 [ "$status" -eq 0 ] || fail "msiexec /x exited $status"
 nothing_left "after the uninstall"
 find "$prefix/drive_c/Program Files/Zantrel" -type d 2>/dev/null | sed "s|^$prefix/drive_c/||" >"$scratch/folders"
-[ ! -s "$scratch/folders" ] || echo "  NOTE: Wine's msiexec leaves the empty folders: $(tr '\n' ' ' <"$scratch/folders")"
+grep -v -x -e 'Program Files/Zantrel' -e 'Program Files/Zantrel/Tessaline' "$scratch/folders" >"$scratch/left-folders" || true
+[ ! -s "$scratch/left-folders" ] || echo "  NOTE: Wine's msiexec leaves the empty folders: $(tr '\n' ' ' <"$scratch/left-folders")"
 suite_untouched "after the uninstall" "Tessaline "
 msi /x "$v2" /qn
 [ "$status" -eq 0 ] || fail "uninstalling a package that is not installed exited $status"
-echo "macroext-$version-$arch.msi: installed, loaded by name, repaired, upgraded to $higher, downgrade refused, uninstalled; the suite's keys untouched"
+echo "macroext-$version-$arch.msi: installed, loaded by name, repaired, upgraded to $higher, downgrade refused, uninstalled; the suite's keys and file untouched"
