@@ -51,7 +51,11 @@ endfunction()
 file(WRITE ${PROJECT_BINARY_DIR}/program_manifest.rc
   "1 24 \"${PROJECT_SOURCE_DIR}/common/program.manifest\"\n")
 
-# Fails when a program or DLL that ships is not stripped by the above.
+# Once every folder has added its targets (install.cmake defers the call):
+# fails when a program or DLL that ships is not stripped by the above, and
+# builds the project's static and object libraries that the shipped binaries
+# link with debug information too, so that each debug file covers all of the
+# project's code in its binary.
 function(macroext_check_release_binaries)
   get_property(release_binaries GLOBAL PROPERTY MACROEXT_RELEASE_BINARIES)
   get_property(shipped TARGET macroext_shipped PROPERTY MANUALLY_ADDED_DEPENDENCIES)
@@ -61,4 +65,29 @@ function(macroext_check_release_binaries)
       message(FATAL_ERROR "${target} ships but is not stripped: call macroext_release_binary(${target} <folder>) where it is defined")
     endif()
   endforeach()
+  if(NOT MINGW)
+    return()
+  endif()
+  set(pending ${release_binaries})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending target)
+    foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libraries ${target} ${property})
+      foreach(library IN LISTS libraries)
+        # $<BUILD_INTERFACE:x>, $<LINK_ONLY:x>: the library inside.
+        string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" library "${library}")
+        if(NOT TARGET "${library}" OR library IN_LIST seen)
+          continue()
+        endif()
+        list(APPEND seen ${library})
+        get_target_property(imported ${library} IMPORTED)
+        get_target_property(type ${library} TYPE)
+        if(NOT imported AND type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY)$")
+          target_compile_options(${library} PRIVATE -g)
+          list(APPEND pending ${library})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
 endfunction()
