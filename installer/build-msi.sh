@@ -110,4 +110,25 @@ if grep -Eq 'no property named|CRITICAL|unimplemented' "$work/wixl.log"; then
     echo "build-msi.sh: wixl dropped part of the package (above)" >&2
     exit 1
 fi
+# wixl leaves the File table's Version empty, and Windows Installer treats a
+# file without one as data: it would not replace a macroext.dll that is
+# already in the system folder, of any version. Every program and DLL gets
+# the file version of its version resource (and, being versioned, no hash).
+file_version() {  # FILE: a.b.c.d from the FileVersion text, or nothing
+    x86_64-w64-mingw32-strings -a -el "$1" | grep -A1 -x FileVersion | sed -n '2s/^\([0-9.]*\).*$/\1/p' |
+        awk -F. 'NF >= 1 && NF <= 4 { printf "%s.%s.%s.%s\n", $1, ($2 == "" ? 0 : $2), ($3 == "" ? 0 : $3), ($4 == "" ? 0 : $4) }'
+}
+{
+    echo "SystemDll32 system32/macroext.dll"
+    [ "$arch" = x86 ] || echo "SystemDll64 system64/macroext.dll"
+    sed -n 's|.*<File Id="\([^"]*\)".*Source="$(var.RootDir)/\([^"]*\)".*|\1 root/\2|p' "$layout/files.wxs"
+} | grep -E '\.(dll|exe)$' >"$layout/binaries.txt"
+queries=""
+while read -r id path; do
+    version=$(file_version "$layout/$path")
+    [ -n "$version" ] || { echo "build-msi.sh: $path has no file version" >&2; exit 1; }
+    queries+="UPDATE \`File\` SET \`Version\` = '$version' WHERE \`File\` = '$id';"
+    queries+="DELETE FROM \`MsiFileHash\` WHERE \`File_\` = '$id';"
+done <"$layout/binaries.txt"
+msibuild "$work/package.msi" -q "$queries"
 mv "$work/package.msi" "$output"

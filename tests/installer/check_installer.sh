@@ -85,6 +85,13 @@ else
     [ ! -s "$scratch/wrong-bits" ] ||
         fail "components of the x64 package whose 64-bit mark is wrong (all but the 32-bit DLL's are 64-bit): $(cat "$scratch/wrong-bits")"
 fi
+# Windows Installer replaces a file in place by its version: every program
+# and DLL carries its own (and so no hash, which is for unversioned files).
+table "$v1" File | awk -F'\t' -v version="$version.0" '$3 ~ /\.(dll|exe)$/ && $5 != version { print $3 " " $5 }' >"$scratch/unversioned"
+[ ! -s "$scratch/unversioned" ] || fail "binaries whose File table version is not $version.0: $(cat "$scratch/unversioned")"
+table "$v1" File | awk -F'\t' '$3 ~ /\.(dll|exe)$/ { print $1 }' | sort >"$scratch/binaries"
+table "$v1" MsiFileHash | cut -f1 | sort | comm -12 - "$scratch/binaries" >"$scratch/hashed"
+[ ! -s "$scratch/hashed" ] || fail "versioned files with a hash: $(cat "$scratch/hashed")"
 [ "$(property "$v1" UpgradeCode)" = "$(property "$v2" UpgradeCode)" ] || fail "the upgrade code differs between versions"
 [ "$(property "$v1" ProductCode)" != "$(property "$v2" ProductCode)" ] || fail "two versions share a product code"
 [ "$(property "$v1" ProductVersion)" = "$version" ] || fail "ProductVersion is $(property "$v1" ProductVersion), not $version"
