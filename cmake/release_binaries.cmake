@@ -48,8 +48,9 @@ endfunction()
 
 # The manifest as a resource: 1 of type RT_MANIFEST (24), which Windows reads
 # when it creates the process.
-file(WRITE ${PROJECT_BINARY_DIR}/program_manifest.rc
-  "1 24 \"${PROJECT_SOURCE_DIR}/common/program.manifest\"\n")
+# (Written only when it changes, so that a configure rebuilds nothing.)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/program_manifest.rc
+  CONTENT "1 24 \"${PROJECT_SOURCE_DIR}/common/program.manifest\"\n")
 
 # Once every folder has added its targets (install.cmake defers the call):
 # fails when a program or DLL that ships is not stripped by the above, and
