@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_macroext.h"
 #include "macro/macroext.hpp"
 #include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"
@@ -42,16 +43,11 @@ void Build(macroext::MacroList& list) {
 }  // namespace
 
 int main() {
-    SetDllDirectoryA(VisaDoubleFolder("zt_nomacro").c_str());
-    HMODULE macroext = LoadLibraryA("macroext.dll");
-    auto viMacroExt = macroext == nullptr ? nullptr
-                                          : reinterpret_cast<ViMacroExtFunction>(
-                                                reinterpret_cast<void*>(GetProcAddress(macroext, "viMacroExt")));
-    if (viMacroExt == nullptr || viMacroExt(kSession, nullptr, 0) != VI_SUCCESS_SYNC) {
-        std::printf("cannot load and bind macroext.dll\n");
+    VisaDoubleClient device;
+    const ViMacroExtFunction viMacroExt = LoadBoundMacroExt("zt_nomacro", kSession, &device);
+    if (viMacroExt == nullptr) {
         return 1;
     }
-    VisaDoubleClient::Attach("ztvisa32.dll").SetLogging(false);
 
     macroext::MacroList built(kSession, viMacroExt);
     Build(built);

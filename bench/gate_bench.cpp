@@ -8,7 +8,10 @@
 //       file, made directly (ratio; target 1.5 or less);
 //   gate (b) for comparison, one read of the driver's version resource
 //       (GetOhci1394DriverVersion), which the gate no longer makes while the
-//       file stays the same.
+//       file stays the same;
+//   gate (c) one evaluation by the inputs the delegated path keeps
+//       (CheckKept1394DriverGate), a new reading every 100 ms included
+//       (target: under 50 ns).
 //
 // The driver fixture is placed in the system's own driver folder and the
 // minimum in the suite configuration key; both are removed at the end.
@@ -102,6 +105,17 @@ int main() {
             }
         });
         std::printf("gate (b) one read of the driver's version resource: %.1f us\n", versionRead * 1e6 / kCalls);
+
+        // Long enough that the new readings (one per 100 ms) are in the figure.
+        const int kKeptCalls = 2000000;
+        int keptAllowed = 0;
+        const double kept = BestOf(3, [&] {
+            for (int i = 0; i < kKeptCalls; ++i) {
+                keptAllowed += CheckKept1394DriverGate();
+            }
+        });
+        std::printf("gate (c) CheckKept1394DriverGate by its kept inputs: %.1f ns (target under 50; %s)\n",
+                    kept * 1e9 / kKeptCalls, keptAllowed == 3 * kKeptCalls ? "allowed" : "refused");
     } else {
         std::printf("gate skipped: the gate's inputs cannot be read\n");
     }

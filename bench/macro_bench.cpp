@@ -6,23 +6,26 @@
 //   (b) one viMacroExt call on a 2-record list once bound, in nanoseconds;
 //   (c) heap allocations made by macroext.dll on the interpreter path
 //       (target: none);
-//   (d) a delegated call against a direct call of the VISA library's native
-//       macro function (ratio), with the 1394 driver gate allowing because no
-//       minimum is stored;
-//   (e) one evaluation of the 1394 driver gate where it reads the registry
-//       and the driver file's identity, its version kept between calls
-//       (Windows 7 SP1, Wine's default).
+//   (d) a delegated 1000-record list against a direct call of the VISA
+//       library's native macro function (ratio; target 1.01 or less), and a
+//       delegated 2-record list against the attribute query plus the native
+//       call made directly (target: at most 300 ns more), with a minimum
+//       stored and the driver placed, the 1394 driver gate allowing.
+//
+// gate_bench measures the gate itself.
 //
 // The VISA library is the simulated instrument with its call log switched
 // off, so the figures are those of the extension and the calls it makes.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_macroext.h"
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
 #include "macro/visa_api.h"
@@ -45,26 +48,23 @@ constexpr const char* kConfigKey = "SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion
 using Poke16 = ViPoke16Function;
 using VendorMacro = VendorMacroFunction;
 using Peek16 = ViPeek16Function;
+using GetAttribute = ViGetAttributeFunction;
 
 }  // namespace
 
 int main() {
     // The instrument has a native macro function; its session says whether
     // to use it (VENDOR_MACRO_ATTR), so one process measures both paths.
-    const std::string folder = VisaDoubleFolder("zt_both");
-    SetDllDirectoryA(folder.c_str());
-    HMODULE macroext = LoadLibraryA("macroext.dll");
-    auto viMacroExt = macroext == nullptr ? nullptr
-                                          : reinterpret_cast<ViMacroExtFunction>(
-                                                reinterpret_cast<void*>(GetProcAddress(macroext, "viMacroExt")));
-    if (viMacroExt == nullptr || viMacroExt(kSession, nullptr, 0) != VI_SUCCESS_SYNC) {
-        std::printf("cannot load and bind macroext.dll against %s\n", folder.c_str());
+    VisaDoubleClient device;
+    const ViMacroExtFunction viMacroExt = LoadBoundMacroExt("zt_both", kSession, &device);
+    if (viMacroExt == nullptr) {
         return 1;
     }
-    VisaDoubleClient device = VisaDoubleClient::Attach("ztvisa32.dll");
-    device.SetLogging(false);
+    const HMODULE macroext = GetModuleHandleA("macroext.dll");
     auto poke16 = reinterpret_cast<Poke16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPoke16")));
     auto peek16 = reinterpret_cast<Peek16>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viPeek16")));
+    auto getAttribute =
+        reinterpret_cast<GetAttribute>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viGetAttribute")));
     auto vendorMacro =
         reinterpret_cast<VendorMacro>(reinterpret_cast<void*>(GetProcAddress(device.module(), "viZTMacro")));
     device.SetAttribute(kVendorMacroAttr, 0, 0);  // software path first
@@ -135,57 +135,74 @@ int main() {
     std::printf("(c) heap allocations in 2000 interpreted lists: %ld (target 0; watched: %s)\n",
                 allocations, watched.empty() ? "none imported" : watched.c_str());
 
-    // (d) the delegated path against the native function called directly.
-    device.SetAttribute(kVendorMacroAttr, 0, 1);
-    const double delegated = BestOf(rounds, [&] { viMacroExt(kSession, ops, kRecords + 1); });
-    const double native = BestOf(rounds, [&] { vendorMacro(kSession, ops, kRecords + 1); });
-    std::printf("(d) delegated 1000-record list: viMacroExt %.1f us, native function %.1f us, ratio %.3f\n",
-                delegated * 1e6, native * 1e6, delegated / native);
-    const double shortDelegated = BestOf(5, [&] {
-        for (int i = 0; i < calls / 10; ++i) {
-            viMacroExt(kSession, ops, 2);
-        }
-    });
-    const double shortNative = BestOf(5, [&] {
-        for (int i = 0; i < calls / 10; ++i) {
-            vendorMacro(kSession, ops, 2);
-        }
-    });
-    std::printf("    delegated 2-record list: %.0f ns per call, native function alone %.0f ns\n",
-                shortDelegated * 1e9 / (calls / 10), shortNative * 1e9 / (calls / 10));
-
-    // (e) the gate where it reads its minimum and the driver file's identity,
-    // the driver placed where the gate reads it (a 32-bit process under WoW64
-    // reaches the system's driver folder through Sysnative).
+    // (d) the delegated path against the native function called directly,
+    // with the gate's inputs as on a lab machine where the gate applies
+    // (Windows 7 SP1, Wine's default): a minimum stored and the driver placed
+    // where the gate reads it (a 32-bit process under WoW64 reaches the
+    // system's driver folder through Sysnative). The gate allows and keeps
+    // its reading, so the delegated path pays one reading per 100 ms.
     char driverPath[kDriverPathChars] = {};
     Ohci1394DriverPath(driverPath);
     const std::string driver = driverPath;
     const std::string fixture = ProgramFolder() + "\\driver-fixtures\\5.1.2600.2180\\ohci1394.sys";
     HKEY key = nullptr;
-    const bool prepared =
+    const bool gateSet =
         GetWindowsVersionCode() == WV_7 && CopyFileA(fixture.c_str(), driver.c_str(), FALSE) &&
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
                         &key, nullptr) == ERROR_SUCCESS;
-    if (prepared) {
+    if (gateSet) {
         const char minimum[] = "5.1.2600.1106";
         RegSetValueExA(key, "1394VersionCheck", 0, REG_SZ, reinterpret_cast<const BYTE*>(minimum), sizeof minimum);
-        int allowed = 0;
-        const int evaluations = 2000;
-        const double gate = BestOf(3, [&] {
-            for (int i = 0; i < evaluations; ++i) {
-                allowed += Check1394DriverGate();
-            }
-        });
-        std::printf("(e) 1394 driver gate reading the registry and the driver file's identity: %.1f us per evaluation"
-                    " (%s)\n",
-                    gate * 1e6 / evaluations, allowed == 3 * evaluations ? "allowed" : "refused");
-        RegDeleteValueA(key, "1394VersionCheck");
-    } else {
-        std::printf("(e) skipped: needs Windows 7 SP1 and rights to place the driver file\n");
     }
+    device.SetAttribute(kVendorMacroAttr, 0, 1);
+    const bool delegates = viMacroExt(kSession, ops, 2) == 0;  // the native function's status, not VI_SUCCESS_SYNC
+    // Each figure against its baseline round by round, so that both meet
+    // the same state of the machine; the best round of each.
+    double delegated = 1e30;
+    double native = 1e30;
+    for (int round = 0; round < rounds; ++round) {
+        delegated = std::min(delegated, Time([&] { viMacroExt(kSession, ops, kRecords + 1); }));
+        native = std::min(native, Time([&] { vendorMacro(kSession, ops, kRecords + 1); }));
+    }
+    std::printf("(d) delegated 1000-record list: viMacroExt %.2f us, native function %.2f us, ratio %.4f"
+                " (target <= 1.01)\n",
+                delegated * 1e6, native * 1e6, delegated / native);
+    const int shortCount = 20000;
+    double shortDelegated = 1e30;
+    double shortQueryAndNative = 1e30;
+    double shortNative = 1e30;
+    for (int round = 0; round < 20; ++round) {
+        shortDelegated = std::min(shortDelegated, Time([&] {
+                                      for (int i = 0; i < shortCount; ++i) {
+                                          viMacroExt(kSession, ops, 2);
+                                      }
+                                  }));
+        shortQueryAndNative = std::min(shortQueryAndNative, Time([&] {
+                                           for (int i = 0; i < shortCount; ++i) {
+                                               uint32_t supported = 0;
+                                               getAttribute(kSession, kVendorMacroAttr, &supported);
+                                               vendorMacro(kSession, ops, 2);
+                                           }
+                                       }));
+        shortNative = std::min(shortNative, Time([&] {
+                                   for (int i = 0; i < shortCount; ++i) {
+                                       vendorMacro(kSession, ops, 2);
+                                   }
+                               }));
+    }
+    const double perDelegated = shortDelegated * 1e9 / shortCount;
+    const double perQueryAndNative = shortQueryAndNative * 1e9 / shortCount;
+    std::printf("    delegated 2-record list: %.0f ns per call, attribute query plus native function %.0f ns,"
+                " over by %.0f ns (target <= 300); native function alone %.0f ns\n",
+                perDelegated, perQueryAndNative, perDelegated - perQueryAndNative, shortNative * 1e9 / shortCount);
+    std::printf("    (%s; %s)\n",
+                gateSet ? "gate applies: minimum 5.1.2600.1106 stored, driver 5.1.2600.2180 placed"
+                        : "gate inputs not set: needs Windows 7 SP1 and rights to place the driver file",
+                delegates ? "delegated" : "NOT delegated");
     if (key != nullptr) {
+        RegDeleteValueA(key, "1394VersionCheck");
         RegCloseKey(key);
     }
     DeleteFileA(driver.c_str());
-    return 0;
+    return delegates ? 0 : 1;
 }

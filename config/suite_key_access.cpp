@@ -3,6 +3,7 @@
 // opened for its security descriptor alone and the caller's token is checked
 // against it for the access the suite's writers ask for.
 
+#include "common/kernel_handle.h"
 #include "config/registry_key.h"
 #include "config/setting_access.h"
 #include "config/suite_registry.h"
@@ -19,23 +20,6 @@ const SECURITY_INFORMATION kDescriptorParts =
 // The suite's writers open their key for full access, so that is what a
 // write needs.
 const DWORD kWriteAccess = KEY_ALL_ACCESS;
-
-class TokenHandle {
-public:
-    TokenHandle() = default;
-    ~TokenHandle() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-        }
-    }
-    TokenHandle(const TokenHandle&) = delete;
-    TokenHandle& operator=(const TokenHandle&) = delete;
-    HANDLE* Receive() { return &handle_; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 class LocalMemory {
 public:
@@ -55,20 +39,33 @@ private:
 
 // The token access is checked against: the thread's own when it impersonates,
 // else an impersonation copy of the process token (AccessCheck takes no
-// primary token).
-bool OpenCheckToken(TokenHandle* token) {
-    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token->Receive())) {
+// primary token). Only ERROR_NO_TOKEN says that the thread does not
+// impersonate; any other failure leaves the caller unknown, and the answer is
+// then "not writable" rather than a guess from the process's token.
+bool OpenCheckToken(KernelHandle* token) {
+    HANDLE opened = nullptr;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &opened)) {
+        token->Reset(opened);
         return true;
     }
-    TokenHandle process;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, process.Receive())) {
+    if (GetLastError() != ERROR_NO_TOKEN) {
         return false;
     }
-    return DuplicateToken(process.get(), SecurityImpersonation, token->Receive()) != FALSE;
+    HANDLE processToken = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &processToken)) {
+        return false;
+    }
+    const KernelHandle process(processToken);
+    HANDLE duplicate = nullptr;
+    if (!DuplicateToken(process.get(), SecurityImpersonation, &duplicate)) {
+        return false;
+    }
+    token->Reset(duplicate);
+    return true;
 }
 
 bool MayWrite(PSECURITY_DESCRIPTOR descriptor) {
-    TokenHandle token;
+    KernelHandle token;
     if (!OpenCheckToken(&token)) {
         return false;
     }

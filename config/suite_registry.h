@@ -88,7 +88,8 @@ const wchar_t* GetSuiteConfigKeyPathW(void);
 //                        subkey name, and for a path too long for 1024
 //                        characters, which names no key)
 //   SUITE_KEY_READ_ONLY  it exists, and this caller may not open it for the
-//                        full access that the suite's writers ask for
+//                        full access that the suite's writers ask for, or
+//                        this caller's token cannot be had to tell
 //   SUITE_KEY_WRITABLE   it exists, and the suite's writers may write it
 // The key is opened for READ_CONTROL only and its security descriptor is
 // checked against the caller's token (the thread's when it impersonates):

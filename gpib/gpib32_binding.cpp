@@ -1,5 +1,6 @@
 #include "gpib/gpib32_binding.h"
 
+#include "common/installed_library.h"
 #include "config/suite_settings.h"
 
 namespace {
@@ -29,7 +30,7 @@ void LoadGpib32Library() {
     if (g_binding.library != nullptr) {
         return;
     }
-    HMODULE library = LoadLibraryA(Gpib32LibraryFile(GetGpib32Status()));
+    HMODULE library = LoadInstalledLibrary(Gpib32LibraryFile(GetGpib32Status()));
     if (library == nullptr) {
         return;
     }

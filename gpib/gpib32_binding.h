@@ -6,18 +6,12 @@
 
 #include <windows.h>
 
-// The GPIB-32 library's functions are __stdcall on x86; x64 has one calling
-// convention only.
-#if defined(_WIN32) && !defined(_WIN64)
-#define GPIB32_CALL __stdcall
-#else
-#define GPIB32_CALL
-#endif
+#include "platform/module_bitness.h"
 
-// The library's entry points, as the probe calls them.
-using Gpib32FindFunction = int(GPIB32_CALL*)(const char* name);
-using Gpib32OnlineFunction = int(GPIB32_CALL*)(int descriptor, int value);
-using Gpib32AskFunction = int(GPIB32_CALL*)(int descriptor, int option, int* result);
+// The library's entry points, as the probe calls them (__stdcall on x86).
+using Gpib32FindFunction = int(STDCALL_ON_X86*)(const char* name);
+using Gpib32OnlineFunction = int(STDCALL_ON_X86*)(int descriptor, int value);
+using Gpib32AskFunction = int(STDCALL_ON_X86*)(int descriptor, int option, int* result);
 
 struct Gpib32Binding {
     HMODULE library;               // null when no library is loaded
@@ -31,7 +25,8 @@ struct Gpib32Binding {
 // The library file for a "Gpib32Status" value.
 const char* Gpib32LibraryFile(int status);
 
-// Loads the file chosen by GetGpib32Status() unless a library is loaded
+// Loads the file chosen by GetGpib32Status() from where libraries are
+// installed (LoadInstalledLibrary) unless the binding holds a library
 // already, and resolves its names; a library without ibfindA, ibonl or ibask
 // is freed again at once and the binding stays empty.
 void LoadGpib32Library();

@@ -95,32 +95,35 @@ bool DriverMeetsMinimum(DWORD fileMS, DWORD fileLS, DWORD minimumMS, DWORD minim
     return fileLS >= minimumLS;
 }
 
-int DecideDriverGate(const char* minimumText, DWORD fileMS, DWORD fileLS) {
-    if (minimumText == nullptr) {
+int DecideDriverGate(const DriverGateInputs& inputs) {
+    if (!inputs.applies || !inputs.minimumRead) {
         return 1;
     }
-    DWORD minimumMS = 0;
-    DWORD minimumLS = 0;
-    ParseMinimumDriverVersion(minimumText, &minimumMS, &minimumLS);
-    return DriverMeetsMinimum(fileMS, fileLS, minimumMS, minimumLS) ? 1 : 0;
+    return DriverMeetsMinimum(inputs.fileMS, inputs.fileLS, inputs.minimumMS, inputs.minimumLS) ? 1 : 0;
 }
 
-int Check1394DriverGate() {
+DriverGateInputs ReadDriverGateInputs() {
+    DriverGateInputs inputs = {false, false, 0, 0, kUnreadableDriverVersion, kUnreadableDriverVersion};
     const int versionCode = GetWindowsVersionCode();
     DWORD majorVersion = 0;
     WORD servicePackMajor = 0;
     if (IsWindows2000OrLater() && !QueryServicePack(&majorVersion, &servicePackMajor)) {
-        return 1;
+        return inputs;
     }
-    if (!DriverGateApplies(versionCode, majorVersion, servicePackMajor)) {
-        return 1;
+    inputs.applies = DriverGateApplies(versionCode, majorVersion, servicePackMajor);
+    if (!inputs.applies) {
+        return inputs;
     }
     char minimum[kMinimumValueBytes + 1] = {};
     if (!ReadMinimumText(minimum)) {
-        return 1;
+        return inputs;
     }
-    DWORD fileMS = kUnreadableDriverVersion;
-    DWORD fileLS = kUnreadableDriverVersion;
-    GetKeptOhci1394DriverVersion(&fileMS, &fileLS);
-    return DecideDriverGate(minimum, fileMS, fileLS);
+    inputs.minimumRead = true;
+    ParseMinimumDriverVersion(minimum, &inputs.minimumMS, &inputs.minimumLS);
+    GetKeptOhci1394DriverVersion(&inputs.fileMS, &inputs.fileLS);
+    return inputs;
+}
+
+int Check1394DriverGate() {
+    return DecideDriverGate(ReadDriverGateInputs());
 }

@@ -5,7 +5,8 @@
 // On Windows 98, Windows Me, and NT 5.0 or later below service pack 2, the
 // driver's file version must meet the minimum held in the suite configuration
 // value "1394VersionCheck". Everywhere else, and whenever an input cannot be
-// read, the gate allows.
+// read, the gate allows. The delegated path decides by inputs the gate keeps
+// for 100 ms (CheckKept1394DriverGate).
 
 #include <windows.h>
 
@@ -28,15 +29,62 @@ void ParseMinimumDriverVersion(const char* text, DWORD* ms, DWORD* ls);
 // high halves first, the low halves only when the high halves are equal.
 bool DriverMeetsMinimum(DWORD fileMS, DWORD fileLS, DWORD minimumMS, DWORD minimumLS);
 
-// The gate's decision once its inputs have been read: the minimum text is
-// null when the value could not be read.
-int DecideDriverGate(const char* minimumText, DWORD fileMS, DWORD fileLS);
+// What the gate decides by, from one reading of its inputs.
+struct DriverGateInputs {
+    // The system is one whose driver is checked (false also when the system
+    // cannot tell its service pack).
+    bool applies;
+    // "1394VersionCheck" could be read; the minimum's halves as parsed from it.
+    bool minimumRead;
+    DWORD minimumMS;
+    DWORD minimumLS;
+    // The driver's version; kUnreadableDriverVersion when it cannot be read.
+    DWORD fileMS;
+    DWORD fileLS;
+};
+
+// The gate's decision from one reading: 1 allows, 0 refuses.
+int DecideDriverGate(const DriverGateInputs& inputs);
+
+// Reads the gate's inputs afresh: the system's version, then (only where the
+// gate applies) the stored minimum and the driver's version through
+// GetKeptOhci1394DriverVersion. The first reading where the gate applies
+// resolves the suite identity.
+DriverGateInputs ReadDriverGateInputs();
 
 // Reads the operating system's version and the stored minimum afresh on
 // every call, and the driver's version through GetKeptOhci1394DriverVersion,
 // so that a changed minimum or a replaced driver decides the next call.
-// 1 allows, 0 refuses.
+// 1 allows, 0 refuses. Keeps nothing of its own.
 int Check1394DriverGate();
+
+// How long a reading of the gate's inputs decides before the gate reads them
+// again.
+constexpr ULONGLONG kDriverGateInputsKeptMilliseconds = 100;
+
+// Whether a reading taken at tick `readAt` still decides at tick `now`
+// (GetTickCount64 ticks). A clock that went back makes the reading stale.
+bool KeptReadingIsCurrent(ULONGLONG readAt, ULONGLONG now);
+
+// The inputs the delegated path decides by: the last reading of the process
+// while it is younger than kDriverGateInputsKeptMilliseconds on
+// GetTickCount64, otherwise a new reading, which then becomes the kept one.
+// A reading that found nothing (key absent, value unreadable, no driver) is
+// kept like any other. So a changed "1394VersionCheck", a removed minimum or
+// a replaced driver decides within 100 ms, without restarting the client,
+// rather than on the very next call, and a client that polls with short
+// macros does not pay the registry and file accesses on every call. Threads
+// that find the kept reading stale may read at the same time; the reading
+// that began last stays kept. Every caller gets one whole reading, never the
+// fields of two. Of the public operations,
+// only this one (and CheckKept1394DriverGate) keeps the gate's inputs;
+// Check1394DriverGate reads afresh on every call and GetOhci1394DriverVersion
+// keeps nothing.
+DriverGateInputs KeptDriverGateInputs();
+
+// The gate as the delegated path uses it: DecideDriverGate of
+// KeptDriverGateInputs(). 1 allows, 0 refuses.
+int CheckKept1394DriverGate();
 
 // Capacity of the driver's path, terminator included.
 constexpr DWORD kDriverPathChars = 1024;
@@ -52,7 +100,7 @@ bool Ohci1394DriverPath(char* path);
 // version record; both kUnreadableDriverVersion when it cannot be read.
 void ReadFileVersionAt(const char* path, DWORD* ms, DWORD* ls);
 
-// The driver's file version, read on every call; both halves
+// The driver's file version, read on every call (nothing kept); both halves
 // kUnreadableDriverVersion when the version cannot be read.
 void GetOhci1394DriverVersion(DWORD* ms, DWORD* ls);
 

@@ -6,14 +6,23 @@
  * is the header: its `data` holds the VISA session on which every peek and
  * poke of the list is performed; the header itself is never executed.
  *
- *     MacroOp ops[3] = {};
+ *     uint16_t* value = (uint16_t*)MacroExtAllocLow(sizeof *value);
+ *     MacroOp ops[3] = {0};
+ *     int32_t status;
+ *     if (value == NULL) {
+ *         return VI_ERROR_ALLOC;
+ *     }
  *     ops[0].data = session;
  *     ops[1].opcode = MACRO_OP_POKE16; ops[1].address = reg; ops[1].data = 0x0001;
- *     ops[2].opcode = MACRO_OP_PEEK16; ops[2].address = reg; ops[2].data = (uint32_t)(uintptr_t)&low_value;
- *     ViStatus status = viMacroExt(session, ops, 3);
+ *     ops[2].opcode = MACRO_OP_PEEK16; ops[2].address = reg; ops[2].data = (uint32_t)(uintptr_t)value;
+ *     status = viMacroExt(session, ops, 3);
+ *     ... use *value ...
+ *     MacroExtFreeLow(value);
  *
- * A read opcode stores its value at the address held in `data`, so the
- * destination must lie in the lowest 4 GiB of the process.
+ * A read opcode stores its value at the 32-bit address held in `data`, so
+ * the destination must lie in the lowest 4 GiB of the process. In a 64-bit
+ * process a program's own variables (statics, the stack, the heap) usually
+ * lie above: take destinations from MacroExtAllocLow.
  *
  * The record is the same 24 bytes in a 32-bit (x86) and a 64-bit (x64)
  * process, at the same offsets: `address` is a 64-bit field at offset 8 in
@@ -28,6 +37,13 @@
  */
 #ifndef MACROEXT_H
 #define MACROEXT_H
+
+/* A client built without the Windows headers (freestanding) defines
+ * MACROEXT_NO_WINDOWS_H: it then gets neither MacroExtAllocLow nor
+ * MacroExtFreeLow. */
+#ifndef MACROEXT_NO_WINDOWS_H
+#include <windows.h>
+#endif
 
 #include <stddef.h>
 #include <stdint.h>
@@ -56,6 +72,9 @@ extern "C" {
 #endif
 #ifndef VI_ERROR_TMO
 #define VI_ERROR_TMO ((int32_t)0xBFFF0015U)
+#endif
+#ifndef VI_ERROR_ALLOC
+#define VI_ERROR_ALLOC ((int32_t)0xBFFF003CU) /* for a client that finds no memory for its reads */
 #endif
 #ifndef VI_ERROR_INV_OFFSET
 #define VI_ERROR_INV_OFFSET ((int32_t)0xBFFF0051U) /* x86: an address that does not fit in 32 bits */
@@ -102,15 +121,82 @@ _Static_assert(offsetof(MacroOp, data2) == 20, "MacroOp.data2 is at offset 20");
  * VI_SUCCESS_SYNC when the list was executed in software; VI_ERROR_TMO when a
  * MACRO_OP_WAIT16 did not see its pattern within the session's time-out (the
  * records after it were not executed); VI_ERROR_LIBRARY_NFOUND when no usable
- * VISA library could be loaded; VI_ERROR_INV_OFFSET (x86 only) when a list
- * executed in software holds a register access whose address does not fit in
- * 32 bits (nothing was accessed).
+ * VISA library could be loaded (ztvisa32.dll, else visa32.dll, looked for
+ * beside the program, in the system folder and in folders the program added
+ * with AddDllDirectory or SetDllDirectory, never in the current folder or on
+ * PATH; one the process has loaded already is used); VI_ERROR_INV_OFFSET
+ * (x86 only) when a list executed in software holds a register access whose
+ * address does not fit in 32 bits (nothing was accessed).
  */
 typedef int32_t (MACROEXT_CALL *ViMacroExtFunction)(uint32_t vi, const MacroOp* ops, uint32_t count);
 
 #ifndef MACROEXT_NO_PROTOTYPES
 int32_t MACROEXT_CALL viMacroExt(uint32_t vi, const MacroOp* ops, uint32_t count);
 #endif
+
+#ifndef MACROEXT_NO_WINDOWS_H
+
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define MACROEXT_INLINE static inline
+#else
+#define MACROEXT_INLINE static __inline
+#endif
+
+/*
+ * Memory for the destinations of reads: `size` bytes of zeroed read-write
+ * memory that lies wholly below 4 GiB, in whole pages (take one block for
+ * all the reads of a list rather than one per read). NULL when there is none
+ * or size is 0. Release it with MacroExtFreeLow.
+ *
+ * In a 64-bit process the free regions of the address space are visited from
+ * the lowest usable address upwards and the first one large enough is taken
+ * at its first aligned address. In a 32-bit process every address lies below
+ * 4 GiB and this is a plain allocation.
+ */
+MACROEXT_INLINE void* MacroExtAllocLow(size_t size) {
+#if defined(_WIN64)
+    const ULONGLONG limit = (ULONGLONG)1 << 32;
+    SYSTEM_INFO system;
+    ULONGLONG granularity;
+    ULONGLONG address;
+    if (size == 0 || size > limit) {
+        return NULL;
+    }
+    GetSystemInfo(&system);
+    granularity = system.dwAllocationGranularity;
+    address = ((ULONGLONG)(ULONG_PTR)system.lpMinimumApplicationAddress + granularity - 1) / granularity * granularity;
+    while (address < limit && size <= limit - address) {
+        MEMORY_BASIC_INFORMATION region;
+        ULONGLONG regionEnd;
+        if (VirtualQuery((void*)(ULONG_PTR)address, &region, sizeof region) == 0) {
+            return NULL;
+        }
+        regionEnd = (ULONGLONG)(ULONG_PTR)region.BaseAddress + region.RegionSize;
+        if (region.State == MEM_FREE && regionEnd - address >= size) {
+            void* memory = VirtualAlloc((void*)(ULONG_PTR)address, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+            if (memory != NULL) {
+                return memory;
+            }
+            /* Taken meanwhile by another thread, or not committable: go on. */
+            address += granularity;
+        } else {
+            address = (regionEnd + granularity - 1) / granularity * granularity;
+        }
+    }
+    return NULL;
+#else
+    return size == 0 ? NULL : VirtualAlloc(NULL, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#endif
+}
+
+/* Releases memory from MacroExtAllocLow; NULL is ignored. */
+MACROEXT_INLINE void MacroExtFreeLow(void* memory) {
+    if (memory != NULL) {
+        VirtualFree(memory, 0, MEM_RELEASE);
+    }
+}
+
+#endif /* MACROEXT_NO_WINDOWS_H */
 
 #ifdef __cplusplus
 }

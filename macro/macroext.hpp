@@ -44,9 +44,6 @@
 #ifndef VI_SUCCESS
 #define VI_SUCCESS ((int32_t)0)
 #endif
-#ifndef VI_ERROR_ALLOC
-#define VI_ERROR_ALLOC ((int32_t)0xBFFF003CU)
-#endif
 
 namespace macroext {
 
@@ -99,42 +96,10 @@ inline void FreePages(void* memory) {
     }
 }
 
-// In a 32-bit process every address lies below 4 GiB, so memory from the
-// ordinary allocation serves the reads as it is.
-constexpr bool kEveryAddressBelow4GiB = sizeof(void*) == 4;
-
-// Memory that lies wholly below 4 GiB: the free regions of the address space
-// are visited from the lowest usable address upwards, and the first one large
-// enough is taken at its first aligned address. Null when there is none.
+// Memory that lies wholly below 4 GiB (a plain allocation in a 32-bit
+// process); null when there is none. Released by FreePages.
 inline void* AllocatePagesBelow4GiB(size_t bytes) {
-    if (kEveryAddressBelow4GiB) {
-        return AllocatePages(bytes);
-    }
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const uint64_t granularity = system.dwAllocationGranularity;
-    const uint64_t limit = uint64_t(1) << 32;
-    auto alignUp = [granularity](uint64_t address) { return (address + granularity - 1) / granularity * granularity; };
-    uint64_t address = alignUp(reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress));
-    while (address < limit && bytes <= limit - address) {
-        void* const at = reinterpret_cast<void*>(static_cast<uintptr_t>(address));
-        MEMORY_BASIC_INFORMATION region;
-        if (VirtualQuery(at, &region, sizeof region) == 0) {
-            return nullptr;
-        }
-        const uint64_t regionEnd = reinterpret_cast<uintptr_t>(region.BaseAddress) + uint64_t(region.RegionSize);
-        if (region.State == MEM_FREE && regionEnd - address >= bytes) {
-            void* memory = VirtualAlloc(at, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-            if (memory != nullptr) {
-                return memory;
-            }
-            // Taken meanwhile by another thread, or not committable: go on.
-            address += granularity;
-        } else {
-            address = alignUp(regionEnd);
-        }
-    }
-    return nullptr;
+    return MacroExtAllocLow(bytes);
 }
 
 // Capacity after growing `capacity` to hold at least `needed` items of

@@ -1,24 +1,23 @@
 #pragma once
-// The VISA functions this library calls, declared from the published VISA
-// conventions: sessions and attributes are 32-bit unsigned, statuses 32-bit
-// signed, register addresses pointer-sized (32 bits in an x86 process, 64 in
-// an x64 one). On x86 every VISA function is __stdcall (_VI_FUNC); x64 has
-// one calling convention only.
+// The VISA types and functions this product calls, declared from the
+// published VISA conventions: sessions, objects and attributes are 32-bit
+// unsigned, statuses 32-bit signed, register addresses pointer-sized (32 bits
+// in an x86 process, 64 in an x64 one). Every VISA function is __stdcall on
+// x86 (_VI_FUNC). The DLL, the tools, the test doubles and the simulator all
+// declare VISA from this one header.
 
 #include <cstdint>
 
 #include "macro/macroext.h"
+#include "platform/module_bitness.h"
 
 using ViSession = uint32_t;
+using ViObject = uint32_t;
 using ViStatus = int32_t;
 using ViAttr = uint32_t;
 using ViAddr = void*;
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define _VI_FUNC __stdcall
-#else
-#define _VI_FUNC
-#endif
+#define _VI_FUNC STDCALL_ON_X86
 
 // A register macro's `address` is 64 bits wide in every build; whether every
 // such address reaches the VISA library unchanged depends on this process's
@@ -46,5 +45,5 @@ using VendorMacroFunction = ViStatus(_VI_FUNC*)(ViSession vi, const MacroOp* ops
 using ViOpenDefaultRMFunction = ViStatus(_VI_FUNC*)(ViSession* manager);
 using ViOpenFunction = ViStatus(_VI_FUNC*)(ViSession manager, const char* name, uint32_t accessMode,
                                            uint32_t openTimeout, ViSession* session);
-using ViCloseFunction = ViStatus(_VI_FUNC*)(uint32_t object);
-using ViStatusDescFunction = ViStatus(_VI_FUNC*)(uint32_t object, ViStatus status, char description[256]);
+using ViCloseFunction = ViStatus(_VI_FUNC*)(ViObject object);
+using ViStatusDescFunction = ViStatus(_VI_FUNC*)(ViObject object, ViStatus status, char description[256]);

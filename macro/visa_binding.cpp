@@ -1,5 +1,6 @@
 #include "macro/visa_binding.h"
 
+#include "common/installed_library.h"
 #include "common/one_time_init.h"
 
 namespace {
@@ -33,9 +34,9 @@ bool ResolveEntryPoints(HMODULE library, VisaBinding& binding) {
 }
 
 HMODULE LoadVisaLibrary() {
-    HMODULE library = LoadLibraryA("ztvisa32.dll");
+    HMODULE library = LoadInstalledLibrary("ztvisa32.dll");
     if (library == nullptr) {
-        library = LoadLibraryA("visa32.dll");
+        library = LoadInstalledLibrary("visa32.dll");
     }
     return library;
 }

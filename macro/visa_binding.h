@@ -18,7 +18,9 @@ struct VisaBinding {
     VendorMacroFunction vendorMacro;  // optional: null when the library has none
 };
 
-// Loads "ztvisa32.dll", else "visa32.dll", and resolves its entry points.
+// Loads "ztvisa32.dll", else "visa32.dll", from where libraries are installed
+// (LoadInstalledLibrary: never the current folder or PATH; a library the
+// process already loaded is used), and resolves its entry points.
 // Returns true when bound (already or now). A failed attempt leaves nothing
 // loaded and is repeated in full by the next call.
 bool BindVisaLibrary();

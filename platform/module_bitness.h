@@ -14,6 +14,17 @@
 // The module is 64-bit code.
 constexpr bool kModuleIs64Bit = sizeof(void*) == 8;
 
+// The calling convention of the functions of the libraries this product
+// loads (VISA, GPIB-32): __stdcall in 32-bit code, where the callee removes
+// its arguments and caller and callee must agree on it; 64-bit code has one
+// convention only. A declaration cannot ask a constant, so this one switch
+// is a macro.
+#if defined(_WIN64)
+#define STDCALL_ON_X86
+#else
+#define STDCALL_ON_X86 __stdcall
+#endif
+
 // A registry open without a view flag reaches the 64-bit view. Where it does
 // not, every open of the 64-bit view names it (KEY_WOW64_64KEY); on 32-bit
 // Windows the flag is ignored and there is only the one view.

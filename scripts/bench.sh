@@ -15,12 +15,14 @@ run="$MACROEXT_ROOT/tests/harness/wine-run.sh"
 # One suitecfg call (get, set) against one of suitecfg --version.
 bash scripts/tool-bench.sh </dev/null
 
-# The 1394 driver gate, in both architectures (the 32-bit one under WoW64,
-# in the 32-bit build's own prefix, stopped at the end as well).
+# The 1394 driver gate and the soak (nothing grows), in both architectures
+# (the 32-bit one under WoW64, in the 32-bit build's own prefix, stopped at
+# the end as well). The soak fails the script when a figure grows.
 trap 'macroext_stop_wine; "$run" --stop "$MACROEXT_ROOT/build/wine32/wineprefix" || true' EXIT
 for preset in wine wine32; do
-    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target gate_bench
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target gate_bench gate_soak
     "$run" "build/$preset/bin/gate_bench.exe" </dev/null
+    "$run" "build/$preset/bin/gate_soak.exe" </dev/null
 done
 
 # The 32-bit (x86) build beside the 64-bit one: the software path and the

@@ -2,7 +2,10 @@
 # Times suitecfg's get and set against suitecfg --version, each call a
 # process of its own through the Wine runner with a warm wineserver, on the
 # simulated suite (prepared afresh and removed afterwards). Prints the median
-# time per call of each and the ratios; the target is 1.2 or less.
+# time per call of each and the ratios; the target is 1.2 or less. Then
+# times the import of a backup holding 1000 alias entries, each of them
+# changed (two backups that differ in every text, imported in turn); the
+# target is under one second.
 #
 #   tool-bench.sh [ROUNDS]      (run by bench.sh after the build)
 set -euo pipefail
@@ -46,4 +49,33 @@ awk -v v="$v" -v g="$g" -v s="$s" -v n="$rounds" 'BEGIN {
     printf "tools (a) suitecfg --version: %.1f ms per call (median of %d)\n", v, n
     printf "tools (a) suitecfg get: %.1f ms per call, ratio %.3f (target <= 1.2)\n", g, g / v
     printf "tools (a) suitecfg set: %.1f ms per call, ratio %.3f (target <= 1.2)\n", s, s / v
+}'
+
+# Two backups of 1000 device aliases each, every text differing between them.
+backup_a="$MACROEXT_ROOT/build/wine/bench-aliases-a.json"
+backup_b="$MACROEXT_ROOT/build/wine/bench-aliases-b.json"
+write_backup() {
+    awk -v tag="$2" 'BEGIN {
+        printf "{\"suitecfgExport\": 3, \"configKeyPath\": \"SOFTWARE\\\\Zantrel\\\\Tessaline\\\\CurrentVersion\", "
+        printf "\"settings\": {}, \"aliases\": {\"Devices\": {"
+        for (i = 0; i < 1000; i++) printf "%s\"dev%04d\": \"GPIB0::%d::INSTR %s\"", (i ? ", " : ""), i, i % 31, tag
+        printf "}}}\n"
+    }' >"$1"
+}
+write_backup "$backup_a" a
+write_backup "$backup_b" b
+trap 'rm -f "$backup_a" "$backup_b"; bash scripts/simulate-suite.sh --remove >/dev/null' EXIT
+import_rounds=$(((rounds + 5) / 6))
+time_call import "$backup_a" >/dev/null
+imports=()
+for round in $(seq "$import_rounds"); do
+    if ((round % 2)); then
+        imports+=("$(time_call import "$backup_b")")
+    else
+        imports+=("$(time_call import "$backup_a")")
+    fi
+done
+i=$(printf '%s\n' "${imports[@]}" | median)
+awk -v i="$i" -v n="$import_rounds" 'BEGIN {
+    printf "tools (c) suitecfg import of 1000 alias entries, each changed: %.1f ms per call (median of %d; target < 1000)\n", i, n
 }'

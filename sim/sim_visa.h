@@ -29,7 +29,7 @@ constexpr ViStatus VI_ERROR_NSUP_ATTR = static_cast<ViStatus>(0xBFFF001Du);
 constexpr ViStatus VI_ERROR_NSUP_ATTR_STATE = static_cast<ViStatus>(0xBFFF001Eu);
 constexpr ViStatus VI_ERROR_ATTR_READONLY = static_cast<ViStatus>(0xBFFF001Fu);
 constexpr ViStatus VI_ERROR_BERR = static_cast<ViStatus>(0xBFFF0038u);
-constexpr ViStatus VI_ERROR_ALLOC = static_cast<ViStatus>(0xBFFF003Cu);
+// VI_ERROR_ALLOC comes with the client header (macro/macroext.h).
 constexpr ViStatus VI_ERROR_INV_SPACE = static_cast<ViStatus>(0xBFFF004Eu);
 constexpr ViStatus VI_ERROR_USER_BUF = static_cast<ViStatus>(0xBFFF0071u);
 

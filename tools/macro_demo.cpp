@@ -71,6 +71,7 @@ const char* StatusName(int32_t status) {
     if (status == VI_SUCCESS_SYNC) return "VI_SUCCESS_SYNC";
     if (status == VI_ERROR_LIBRARY_NFOUND) return "VI_ERROR_LIBRARY_NFOUND";
     if (status == VI_ERROR_TMO) return "VI_ERROR_TMO";
+    if (status == VI_ERROR_INV_OFFSET) return "VI_ERROR_INV_OFFSET";
     if (status == 0) return "VI_SUCCESS";
     return status < 0 ? "error" : "warning";
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/config/settings_test_support.h"
+#include "tests/harness/import_patch.h"
 #include "tests/harness/registry_call_recorder.h"
 
 namespace {
@@ -101,5 +102,48 @@ TEST_F(SuiteKeyAccessTest, AnswerAgreesWithTheWriters) {
     EXPECT_EQ(GetSuiteKeyAccess("Closed"), SUITE_KEY_READ_ONLY);
     EXPECT_EQ(WriteSuiteSubkeyString("Closed", "V", "x"), 0);
 }
+
+// How the thread's token cannot be opened: only ERROR_NO_TOKEN means that the
+// thread does not impersonate and the process's token speaks for it; for any
+// other failure the caller is unknown, and a writable key is answered as not
+// writable rather than judged by the wrong token.
+DWORD g_threadTokenError = ERROR_NO_TOKEN;
+
+BOOL WINAPI FailingOpenThreadToken(HANDLE, DWORD, BOOL, PHANDLE token) {
+    *token = nullptr;
+    SetLastError(g_threadTokenError);
+    return FALSE;
+}
+
+struct TokenCase {
+    const char* name;
+    DWORD error;
+    int expected;
+};
+void PrintTo(const TokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TokenCase kTokenCases[] = {
+    {"NotImpersonating", ERROR_NO_TOKEN, SUITE_KEY_WRITABLE},
+    {"AccessDenied", ERROR_ACCESS_DENIED, SUITE_KEY_READ_ONLY},
+    {"BadImpersonationLevel", ERROR_BAD_IMPERSONATION_LEVEL, SUITE_KEY_READ_ONLY},
+    {"OutOfMemory", ERROR_NOT_ENOUGH_MEMORY, SUITE_KEY_READ_ONLY},
+};
+
+class SuiteKeyAccessTokenTest : public SuiteKeyAccessTest, public testing::WithParamInterface<TokenCase> {};
+
+TEST_P(SuiteKeyAccessTokenTest, OnlyNoTokenFallsBackToTheProcessToken) {
+    const TokenCase& c = GetParam();
+    ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, PathOf("VISAInfo")));
+    ASSERT_EQ(GetSuiteKeyAccess("VISAInfo"), SUITE_KEY_WRITABLE);
+    g_threadTokenError = c.error;
+    ImportPatch patch(GetModuleHandleW(nullptr), "advapi32.dll", "OpenThreadToken",
+                      reinterpret_cast<void*>(&FailingOpenThreadToken));
+    ASSERT_TRUE(patch.installed());
+    EXPECT_EQ(GetSuiteKeyAccess("VISAInfo"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SuiteKeyAccessTokenTest, testing::ValuesIn(kTokenCases), CaseName<TokenCase>);
 
 }  // namespace

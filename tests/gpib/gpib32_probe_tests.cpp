@@ -56,7 +56,11 @@ protected:
         size_t loads = 0;
         for (const LibraryCall& call : calls) {
             EXPECT_EQ(call.file, file);
-            loads += call.function == "LoadLibraryA" ? 1 : 0;
+            if (call.function == "LoadLibraryExA") {
+                ++loads;
+                EXPECT_EQ(call.searchFlags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
+                    << "only where libraries are installed";
+            }
         }
         EXPECT_EQ(loads, queries);
         EXPECT_EQ(loads_.heldLoads(), 0u) << "a query left the library loaded";

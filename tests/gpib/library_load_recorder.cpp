@@ -7,12 +7,12 @@
 
 namespace {
 
-using LoadLibraryAFunction = HMODULE(WINAPI*)(LPCSTR);
+using LoadLibraryExAFunction = HMODULE(WINAPI*)(LPCSTR, HANDLE, DWORD);
 using FreeLibraryFunction = BOOL(WINAPI*)(HMODULE);
 
 struct RecorderState {
     std::mutex mutex;
-    LoadLibraryAFunction load = nullptr;
+    LoadLibraryExAFunction load = nullptr;
     FreeLibraryFunction free = nullptr;
     std::vector<LibraryCall> calls;
     std::multimap<HMODULE, std::string> held;
@@ -24,13 +24,13 @@ bool IsGpib32File(const std::string& file) {
     return _stricmp(file.c_str(), "gpib-32.dll") == 0 || _stricmp(file.c_str(), "gpib-32.orig.dll") == 0;
 }
 
-HMODULE WINAPI RecordLoadLibraryA(LPCSTR file) {
-    HMODULE module = g_state->load(file);
+HMODULE WINAPI RecordLoadLibraryExA(LPCSTR file, HANDLE reserved, DWORD flags) {
+    HMODULE module = g_state->load(file, reserved, flags);
     const DWORD error = GetLastError();
     const std::string name = file == nullptr ? "" : file;
     if (IsGpib32File(name)) {
         std::lock_guard<std::mutex> lock(g_state->mutex);
-        g_state->calls.push_back(LibraryCall{"LoadLibraryA", name, module != nullptr});
+        g_state->calls.push_back(LibraryCall{"LoadLibraryExA", name, module != nullptr, flags});
         if (module != nullptr) {
             g_state->held.emplace(module, name);
         }
@@ -44,7 +44,7 @@ BOOL WINAPI RecordFreeLibrary(HMODULE module) {
         std::lock_guard<std::mutex> lock(g_state->mutex);
         auto found = g_state->held.find(module);
         if (found != g_state->held.end()) {
-            g_state->calls.push_back(LibraryCall{"FreeLibrary", found->second, true});
+            g_state->calls.push_back(LibraryCall{"FreeLibrary", found->second, true, 0});
             g_state->held.erase(found);
         }
     }
@@ -56,11 +56,11 @@ BOOL WINAPI RecordFreeLibrary(HMODULE module) {
 LibraryLoadRecorder::LibraryLoadRecorder() {
     g_state = new RecorderState;
     HMODULE program = GetModuleHandleA(nullptr);
-    patches_.push_back(std::make_unique<ImportPatch>(program, "kernel32.dll", "LoadLibraryA",
-                                                     reinterpret_cast<void*>(RecordLoadLibraryA)));
+    patches_.push_back(std::make_unique<ImportPatch>(program, "kernel32.dll", "LoadLibraryExA",
+                                                     reinterpret_cast<void*>(RecordLoadLibraryExA)));
     patches_.push_back(std::make_unique<ImportPatch>(program, "kernel32.dll", "FreeLibrary",
                                                      reinterpret_cast<void*>(RecordFreeLibrary)));
-    g_state->load = reinterpret_cast<LoadLibraryAFunction>(patches_[0]->original());
+    g_state->load = reinterpret_cast<LoadLibraryExAFunction>(patches_[0]->original());
     g_state->free = reinterpret_cast<FreeLibraryFunction>(patches_[1]->original());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Records the library loads and frees of code linked into the test program
-// (LoadLibraryA and FreeLibrary, patched in the program's own import address
+// (LoadLibraryExA and FreeLibrary, patched in the program's own import address
 // table with ImportPatch). The calls still take place. Only loads of the
 // GPIB-32 file names, and frees of what they returned, are recorded.
 
@@ -11,9 +11,10 @@
 #include <vector>
 
 struct LibraryCall {
-    std::string function;  // "LoadLibraryA" or "FreeLibrary"
+    std::string function;  // "LoadLibraryExA" or "FreeLibrary"
     std::string file;      // the name asked for (a free: the name of its load)
     bool succeeded = false;
+    DWORD searchFlags = 0;  // of a load: where it asked the loader to look
 };
 
 class ImportPatch;

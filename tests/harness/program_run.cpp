@@ -40,6 +40,17 @@ bool ChildPipe(Handle& readEnd, Handle& writeEnd) {
            SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 }
 
+// Why the loader refused to start a program, from the status it ends the
+// process with; null for any other exit code.
+const char* LoaderProblem(DWORD exitCode) {
+    switch (exitCode) {
+    case 0xC0000135: return "a DLL it needs was not found (STATUS_DLL_NOT_FOUND)";
+    case 0xC0000139: return "a DLL it needs lacks a function it imports (STATUS_ENTRYPOINT_NOT_FOUND)";
+    case 0xC000007B: return "it or a DLL it needs is not a valid image (STATUS_INVALID_IMAGE_FORMAT)";
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 std::string QuoteArgument(const std::string& argument) {
@@ -107,6 +118,12 @@ ProgramResult RunProgram(const ProgramRun& run) {
         GetExitCodeProcess(processHandle.get(), &result.exitCode);
     } else {
         TerminateProcess(processHandle.get(), 0xFFFFFFFF);
+    }
+    const char* loaderProblem = LoaderProblem(result.exitCode);
+    if (loaderProblem != nullptr && result.output.empty() && result.errors.empty()) {
+        // What the loader would have said, where the test reads errors.
+        std::string& errors = run.mergeErrors ? result.output : result.errors;
+        errors = run.program + " could not be started: " + loaderProblem + "\n";
     }
     return result;
 }

@@ -17,3 +17,13 @@ std::vector<std::string> Lines(const std::string& text) {
     }
     return lines;
 }
+
+std::string LineValue(const std::string& text, const std::string& name) {
+    const std::string start = name + " ";
+    for (const std::string& line : Lines(text)) {
+        if (line.compare(0, start.size(), start) == 0) {
+            return line.substr(start.size());
+        }
+    }
+    return "(not reported)";
+}

@@ -6,8 +6,12 @@
 # The prefix is MACROEXT_WINEPREFIX, or "wineprefix" beside the program's
 # folder (the build tree keeps every program in bin/). It is created on first
 # use, quietly and without installer dialogs, and one persistent wineserver
-# serves it until "wine-run.sh --stop" (or "wineserver -k") ends it.
+# serves it until "wine-run.sh --stop PREFIX" (or "wineserver -k") ends it.
 # The program's exit status is this script's.
+#
+# MACROEXT_WINE_DIRECT=1 (the tool scripts set it) hands the caller's
+# standard input, output and error to the program as they are: a terminal
+# stays a console, and input is read only when the program reads it.
 set -eu
 
 find_wine() {
@@ -45,13 +49,19 @@ prefix_for() {
 
 WINE=$(find_wine)
 WINESERVER=$(find_wineserver)
+# Wine's own messages are left out, but for the loader's: a program that
+# cannot start (a DLL missing) says why.
+loader_debug="-all,err+module"
+debug_given=${WINEDEBUG:+yes}
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
 if [ "${1:-}" = "--stop" ]; then
     [ $# -ge 2 ] || { echo "usage: wine-run.sh --stop PREFIX" >&2; exit 2; }
-    WINEPREFIX="$2" "$WINESERVER" -k 2>/dev/null || true
+    # wineserver takes only an absolute prefix.
+    [ -d "$2" ] || { echo "wine-run.sh: no prefix $2" >&2; exit 2; }
+    WINEPREFIX=$(cd "$2" && pwd) "$WINESERVER" -k 2>/dev/null || true
     exit 0
 fi
 
@@ -95,6 +105,11 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 # (every test program prints its results): in a new prefix under load Wine
 # now and then fails to start a process. Such a start is tried again, twice
 # at most, and reported.
+if [ "${MACROEXT_WINE_DIRECT:-}" = 1 ]; then
+    [ -n "$debug_given" ] || WINEDEBUG=$loader_debug
+    exec "$WINE" "$@"
+fi
+
 output=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
@@ -105,6 +120,8 @@ for attempt in 1 2 3; do
         break
     fi
     echo "wine-run.sh: $1 ended with status $status and printed nothing (attempt $attempt)" >&2
+    # Tried again with the loader's messages, which name a missing DLL.
+    [ -n "$debug_given" ] || WINEDEBUG=$loader_debug
 done
 cat "$output"
 cat "$errors" >&2

@@ -11,15 +11,20 @@
 namespace {
 
 // Counts the extension's library loads by file name, then loads as asked.
+// Every load asks for the installed-library search.
 std::atomic<int> g_ztLoads{0};
 std::atomic<int> g_visa32Loads{0};
-HMODULE WINAPI CountingLoadLibraryA(LPCSTR name) {
+std::atomic<int> g_otherSearches{0};
+HMODULE WINAPI CountingLoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags) {
     if (lstrcmpiA(name, "ztvisa32.dll") == 0) {
         ++g_ztLoads;
     } else if (lstrcmpiA(name, "visa32.dll") == 0) {
         ++g_visa32Loads;
     }
-    return LoadLibraryA(name);
+    if (flags != LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) {
+        ++g_otherSearches;
+    }
+    return LoadLibraryExA(name, reserved, flags);
 }
 
 class BindingTest : public MacroTest {
@@ -28,10 +33,11 @@ protected:
         macroext_ = LoadMacroExt();
         ASSERT_NE(macroext_, nullptr);
         entry_ = MacroExtEntry(macroext_);
-        loads_.reset(new ImportPatch(macroext_, "KERNEL32.dll", "LoadLibraryA",
-                                     reinterpret_cast<void*>(&CountingLoadLibraryA)));
+        loads_.reset(new ImportPatch(macroext_, "KERNEL32.dll", "LoadLibraryExA",
+                                     reinterpret_cast<void*>(&CountingLoadLibraryExA)));
         ASSERT_TRUE(loads_->installed());
     }
+    void TearDown() override { EXPECT_EQ(g_otherSearches.load(), 0); }
     // A one-poke list whose effect shows which library ran it.
     int32_t Poke(uint32_t value) {
         auto list = NewList();
@@ -110,6 +116,38 @@ TEST_F(BindingTest, Visa32AloneIsBound) {
     EXPECT_EQ(g_ztLoads.load(), 1);
     EXPECT_EQ(g_visa32Loads.load(), 1);
     EXPECT_EQ(VisaDoubleClient::Attach("visa32.dll").GetRegister(0x44), 9u);
+}
+
+// A loader from before the installed-library search (Windows 7 without its
+// 2011 update) refuses its flags as an invalid parameter: the library is
+// then loaded through the standard search. A load that merely finds nothing
+// is not retried that way, or the current folder would be searched again.
+std::atomic<int> g_standardLoads{0};
+HMODULE WINAPI LoaderWithoutTheSearch(LPCSTR, HANDLE, DWORD) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+HMODULE WINAPI CountingLoadLibraryA(LPCSTR name) {
+    ++g_standardLoads;
+    return LoadLibraryA(name);
+}
+
+TEST_F(BindingTest, AnOlderLoaderGetsTheStandardSearchOnlyWhenItRefusesTheFlags) {
+    UseVisaDouble("none");
+    macroext_ = LoadMacroExt();
+    ASSERT_NE(macroext_, nullptr);
+    entry_ = MacroExtEntry(macroext_);
+    ImportPatch standard(macroext_, "KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(&CountingLoadLibraryA));
+    ASSERT_TRUE(standard.installed());
+    EXPECT_EQ(Poke(1), VI_ERROR_LIBRARY_NFOUND);
+    EXPECT_EQ(g_standardLoads.load(), 0) << "nothing found is no reason for the standard search";
+
+    ImportPatch old(macroext_, "KERNEL32.dll", "LoadLibraryExA", reinterpret_cast<void*>(&LoaderWithoutTheSearch));
+    ASSERT_TRUE(old.installed());
+    UseVisaDouble("zt_nomacro");
+    EXPECT_EQ(Poke(3), VI_SUCCESS_SYNC);
+    EXPECT_EQ(g_standardLoads.load(), 1);
+    EXPECT_EQ(VisaDoubleClient::Attach("ztvisa32.dll").GetRegister(0x44), 3u);
 }
 
 // Many threads make the first call at once: exactly one load, and every

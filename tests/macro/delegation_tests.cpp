@@ -1,8 +1,12 @@
 // Handing the whole list to the VISA library's native macro function: the
 // four conditions in their order, the call itself and its status.
 
+#include <memory>
+
+#include "macro/driver_gate.h"
 #include "tests/harness/registry_fixture.h"
 #include "tests/macro/driver_file.h"
+#include "tests/macro/gate_clock.h"
 #include "tests/macro/macro_fixture.h"
 
 namespace {
@@ -17,6 +21,16 @@ class DelegationTest : public MacroTest {
 protected:
     void SetUp() override { ASSERT_TRUE(RemoveProductRegistryTrees().empty()); }
     void TearDown() override { RemoveProductRegistryTrees(); }
+
+    // Binds as MacroTest::Bind does, then gives the DLL's gate a clock that
+    // the test moves, past the reading that the binding call may have kept.
+    void BindWithGateClock(const char* variant) {
+        Bind(variant);
+        ASSERT_NE(macroext_, nullptr);
+        clock_.reset(new GateClock(macroext_));
+        ASSERT_TRUE(clock_->installed());
+    }
+    std::unique_ptr<GateClock> clock_;
 
     // A list whose software run leaves a mark in register 0x40.
     std::vector<MacroOp> MarkingList() {
@@ -68,7 +82,7 @@ class DelegationConditionTest : public DelegationTest, public testing::WithParam
 
 TEST_P(DelegationConditionTest, DelegatesOnlyWhenAllConditionsHold) {
     const ConditionCase& c = GetParam();
-    Bind(c.variant);
+    BindWithGateClock(c.variant);
     visa_.SetAttribute(kVendorMacroAttr, c.attributeStatus, c.attributeValue);
     InstalledDriver driver(c.refusingGate ? "5.1.2600.1106" : "missing");
     if (c.refusingGate) {
@@ -106,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 class DelegatedStatusTest : public DelegationTest, public testing::WithParamInterface<int32_t> {};
 
 TEST_P(DelegatedStatusTest, PassesTheVendorStatusThroughUnchanged) {
-    Bind("zt_both");
+    BindWithGateClock("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);
     visa_.SetMacroStatus(GetParam());
     auto list = MarkingList();
@@ -124,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, DelegatedStatusTest,
                          testing::Values(0, VI_SUCCESS_SYNC, kWarning, kError, VI_ERROR_TMO));
 
 TEST_F(DelegationTest, CountZeroIsStillDelegated) {
-    Bind("zt_both");
+    BindWithGateClock("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);
     visa_.SetMacroStatus(kWarning);
     EXPECT_EQ(entry_(kClientSession, nullptr, 0), kWarning);
@@ -138,7 +152,7 @@ TEST_F(DelegationTest, CountZeroIsStillDelegated) {
 // above 32 bits, which a 32-bit process's software path refuses, reaches it
 // whole in either architecture.
 TEST_F(DelegationTest, WideAddressesReachTheNativeFunctionUnchanged) {
-    Bind("zt_both");
+    BindWithGateClock("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);
     constexpr uint64_t kWide = 0x100000040ull;
     auto list = NewList();
@@ -150,23 +164,27 @@ TEST_F(DelegationTest, WideAddressesReachTheNativeFunctionUnchanged) {
     EXPECT_EQ(RegisterAccesses(), 0u);
 }
 
-TEST_F(DelegationTest, AsksAndDecidesAgainOnEveryCall) {
-    Bind("zt_both");
+// The attribute is asked for on every call; the gate decides by the inputs
+// it keeps, so a new minimum acts once the kept time has passed.
+TEST_F(DelegationTest, AsksOnEveryCallAndDecidesByTheKeptGate) {
+    BindWithGateClock("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);
     InstalledDriver driver("5.1.2600.1106");
     EXPECT_EQ(Run(MarkingList()), 0);
     ASSERT_TRUE(testreg::SetString(RegistryView::k64, kConfigKey, "1394VersionCheck", "9.0"));
-    EXPECT_EQ(Run(MarkingList()), VI_SUCCESS_SYNC) << "a new minimum takes effect at once";
+    EXPECT_EQ(Run(MarkingList()), 0) << "the kept reading still decides";
+    clock_->Advance(kDriverGateInputsKeptMilliseconds);
+    EXPECT_EQ(Run(MarkingList()), VI_SUCCESS_SYNC) << "the new minimum acts once the kept time has passed";
     visa_.SetAttribute(kVendorMacroAttr, 0, 0);
     EXPECT_EQ(Run(MarkingList()), VI_SUCCESS_SYNC);
-    EXPECT_EQ(VendorAttributeQueries().size(), 3u);
-    EXPECT_EQ(MacroCalls().size(), 1u);
+    EXPECT_EQ(VendorAttributeQueries().size(), 4u);
+    EXPECT_EQ(MacroCalls().size(), 2u);
 }
 
 // ---- The first call stores the suite identity -------------------------------
 
 TEST_F(DelegationTest, FirstDelegatingCallStoresTheIdentity) {
-    Bind("zt_both");
+    BindWithGateClock("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);
     EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kIdentityKey));
     EXPECT_EQ(Run(MarkingList()), 0);
@@ -178,7 +196,7 @@ TEST_F(DelegationTest, WithoutWriteRightsNothingIsStoredAndTheListIsDelegated) {
     ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, kIdentityKey));
     ReadOnlyKey readOnly(RegistryView::k64, kIdentityKey);
     ASSERT_TRUE(readOnly.applied());
-    Bind("zt_both");
+    BindWithGateClock("zt_both");
     visa_.SetAttribute(kVendorMacroAttr, 0, 1);
     EXPECT_EQ(Run(MarkingList()), 0);
     EXPECT_EQ(MacroCalls().size(), 1u);

@@ -139,10 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
                     CompareCase{"NoMinimum", 0, 0, 0, 0, true}),
     [](const testing::TestParamInfo<CompareCase>& info) { return std::string(info.param.name); });
 
-TEST(DriverGateDecision, AllowsWhenTheMinimumCannotBeRead) {
-    EXPECT_EQ(DecideDriverGate(nullptr, 0, 0), 1);
-    EXPECT_EQ(DecideDriverGate("9.0", 0x00050001, 0), 0);
-    EXPECT_EQ(DecideDriverGate("9.0", kUnreadableDriverVersion, kUnreadableDriverVersion), 1);
+TEST(DriverGateDecision, RefusesOnlyAMinimumReadAndNotMet) {
+    const DriverGateInputs notApplying = {false, true, 0x00090000, 0, 0x00050001, 0};
+    const DriverGateInputs noMinimum = {true, false, 0, 0, 0, 0};
+    const DriverGateInputs notMet = {true, true, 0x00090000, 0, 0x00050001, 0};
+    const DriverGateInputs met = {true, true, 0x00050001, 0, 0x00050001, 0};
+    const DriverGateInputs noDriver = {true, true, 0x00090000, 0, kUnreadableDriverVersion,
+                                       kUnreadableDriverVersion};
+    EXPECT_EQ(DecideDriverGate(notApplying), 1);
+    EXPECT_EQ(DecideDriverGate(noMinimum), 1);
+    EXPECT_EQ(DecideDriverGate(notMet), 0);
+    EXPECT_EQ(DecideDriverGate(met), 1);
+    EXPECT_EQ(DecideDriverGate(noDriver), 1);
 }
 
 // ---- The driver's version ------------------------------------------------

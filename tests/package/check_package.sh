@@ -149,8 +149,10 @@ cd "$client"
 if [ -n "$guide_example" ]; then
     "$runner" "$client/guide_example.exe" 0x51 || fail "the guide's C example did not run as printed"
 fi
-# The packaged tool, from the package's own folder, on a packaged sample.
-"$runner" "$package/bin/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
+# The packaged tool on a packaged sample, installed beside the VISA library
+# it finds there (never in the current folder).
+cp "$package/bin/macrorun.exe" "$client/"
+"$runner" "$client/macrorun.exe" "../$name/share/doc/macroext/samples/bring_up.macro" \
           --resource VXI0::1::INSTR >"$scratch/macrorun.log" 2>&1 ||
     { cat "$scratch/macrorun.log"; fail "the packaged macrorun did not run the packaged sample"; }
 

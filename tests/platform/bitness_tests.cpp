@@ -1,6 +1,7 @@
 // Whether Windows is 64-bit, and which folder holds the system's drivers, as
-// decisions from the module's bitness and the process's WoW64 state; then
-// the answer in this process against what the system itself reports.
+// decisions from the module's bitness and the process's WoW64 state, on the
+// three states a process can be in; then the answer in this process against
+// what the system itself reports.
 
 #include <gtest/gtest.h>
 
@@ -31,21 +32,13 @@ TEST_P(BitnessDecisionTest, FollowsTheModuleAndTheProcess) {
     EXPECT_EQ(std::string(SystemFolderNameFrom(c.moduleIs64Bit, c.underWow64)), c.systemFolder);
 }
 
-// A 64-bit process is never under WoW64; the row says what an (impossible)
-// report of it would not change.
+// A 64-bit process is never under WoW64.
 INSTANTIATE_TEST_SUITE_P(
     Modules, BitnessDecisionTest,
     testing::Values(BitnessCase{"Module64", true, false, true, "system32"},
-                    BitnessCase{"Module64IgnoresWow64", true, true, true, "system32"},
                     BitnessCase{"Module32UnderWow64", false, true, true, "Sysnative"},
                     BitnessCase{"Module32OnWindows32", false, false, false, "system32"}),
     [](const testing::TestParamInfo<BitnessCase>& info) { return std::string(info.param.name); });
-
-TEST(ModuleBitness, ConstantsSayWhatThisModuleIs) {
-    EXPECT_EQ(kModuleIs64Bit, sizeof(void*) == 8);
-    EXPECT_EQ(kOwnRegistryViewIs64Bit, kModuleIs64Bit);
-    EXPECT_EQ(kOwnSystemFolderIs64Bit, kModuleIs64Bit);
-}
 
 TEST(IsWindows64Bit, AgreesWithTheSystem) {
     // Wine runs both builds on 64-bit Windows: 64-bit directly, 32-bit under

@@ -7,8 +7,8 @@
 #
 # A session is a fenced block opened with ```console. A line that starts
 # with "$ " is a command; the lines after it, up to the next command, are
-# what it prints (standard output, then standard error, as the tool scripts
-# pass them on). In the expected lines, "<...>" stands for any text within
+# what it prints: its standard output, then its standard error (each is
+# kept apart while it runs). In the expected lines, "<...>" stands for any text within
 # a line (a time, a path of the build), and a line that holds only "..."
 # for any number of lines. The commands of one session run one after the
 # other in one bash, from the project root, so that `echo $?` and `cd`
@@ -72,8 +72,9 @@ run_session() {
     for __i in "${!commands[@]}"; do
         [ "${session_of[$__i]}" = "$__session" ] || continue
         (exit $__status)
-        eval "${commands[$__i]}" </dev/null >"$work/actual.$__i" 2>&1
+        eval "${commands[$__i]}" </dev/null >"$work/out.$__i" 2>"$work/err.$__i"
         __status=$?
+        cat "$work/out.$__i" "$work/err.$__i" >"$work/actual.$__i"
     done
 }
 

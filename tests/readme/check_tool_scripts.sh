@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tool scripts as a user calls them: from another folder, with a path
-# relative to it that holds a blank, standard input passed on, standard
-# output and standard error apart, and the tool's exit code returned.
+# relative to it that holds a blank, standard input passed on and read only
+# by a tool that reads it, standard output and standard error apart, and the
+# tool's exit code returned.
 #
 #   check_tool_scripts.sh PROJECT_ROOT
 set -uo pipefail
@@ -57,6 +58,15 @@ case "$(tr -d '\r' <"$work/err")" in
     *) expect "standard error of an import from standard input names it" "... standard input ..." "$(cat "$work/err")" ;;
 esac
 [ "$status" -ne 0 ] || expect "exit code of a refused import" "not 0" "$status"
+
+# A tool that does not read standard input leaves it to the caller: inside
+# a loop that reads lines, every line is still read by the loop.
+lines=""
+while read -r line; do
+    bash "$root/scripts/suitecfg.sh" --version >/dev/null
+    lines="$lines$line "
+done < <(printf 'one\ntwo\nthree\n')
+expect "lines a loop reads while it calls a tool" "one two three " "$lines"
 
 # --version on standard output alone, exit code 0.
 status=0

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kCommands[] = {"show",    "get",        "set",      "export", "import",    "aliases",
-                                 "alias",   "interfaces", "run-list", "gpib",   "wait-ready"};
+const char* const kCommands[] = {"show",  "get",        "set",      "reset", "export",    "import",
+                                 "aliases", "alias", "interfaces", "run-list", "gpib",  "wait-ready"};
 
 TEST(SuitecfgCommandLine, VersionIsTheProductVersion) {
     SuitecfgRun run = Suitecfg({"--version"});
@@ -27,7 +27,14 @@ TEST(SuitecfgCommandLine, HelpListsEveryCommandAndTheExitCodes) {
     for (const char* command : kCommands) {
         EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << run.out;
     }
-    EXPECT_NE(run.out.find("Exit codes: 0 done, 1 not found or refused, 2 wrong usage."), std::string::npos);
+    EXPECT_NE(run.out.find("Exit codes: 0 done; 1 the machine refused or lacks something"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("; 2 wrong input that cannot succeed as given"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("and -h is --help"), std::string::npos) << run.out;
+    // Where the guide is in the package as it was unpacked or installed.
+    EXPECT_NE(run.out.find("The user's guide is share\\doc\\macroext\\GUIDE.md below the folder"),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(run.err, "");
 }
 
@@ -110,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ValueCase {
     std::vector<std::string> args;
     const char* says;
+    DWORD exitCode;
 };
 
 void PrintTo(const ValueCase& value, std::ostream* os) {
@@ -122,18 +130,19 @@ class SuitecfgValue : public testing::TestWithParam<ValueCase> {};
 // anything after "--".
 TEST_P(SuitecfgValue, ReachesTheCommand) {
     SuitecfgRun run = Suitecfg(GetParam().args);
-    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << Describe(run);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuitecfgValue,
-    testing::Values(ValueCase{{"import", "/tmp/suitecfg-no-such-export.json"}, "'/tmp/suitecfg-no-such-export.json'"},
-                    ValueCase{{"get", "/Logging"}, "unknown setting '/Logging'"},
-                    ValueCase{{"set", "Gpib32Status", "/5"}, "'/5' is not a whole number"},
-                    ValueCase{{"get", "--", "--help"}, "unknown setting '--help'"},
-                    ValueCase{{"get", "--", "-Logging"}, "unknown setting '-Logging'"}));
+    testing::Values(
+        ValueCase{{"import", "/tmp/suitecfg-no-such-export.json"}, "'/tmp/suitecfg-no-such-export.json'", 1},
+        ValueCase{{"get", "/Logging"}, "unknown setting '/Logging'", 2},
+        ValueCase{{"set", "Gpib32Status", "/5"}, "'/5' is not a whole number", 2},
+        ValueCase{{"get", "--", "--help"}, "unknown setting '--help'", 2},
+        ValueCase{{"get", "--", "-Logging"}, "unknown setting '-Logging'", 2}));
 
 struct HintCase {
     std::vector<std::string> args;

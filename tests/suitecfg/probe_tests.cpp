@@ -16,7 +16,7 @@ class SuitecfgGpib : public SuitecfgTest {};
 
 TEST_F(SuitecfgGpib, ShowsTheCopyrightTextAndTheBoards) {
     InstallSuite();
-    SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("complete"), {"gpib"});
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("complete"), {"gpib"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
@@ -32,7 +32,7 @@ TEST_F(SuitecfgGpib, ShowsTheCopyrightTextAndTheBoards) {
 TEST_F(SuitecfgGpib, FollowsGpib32StatusToTheLibraryFile) {
     InstallSuite();
     StoreText(kConfigKey, "Gpib32Status", "4");
-    SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("complete"), {"gpib", "7"});
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("complete"), {"gpib", "7"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_NE(run.out.find("Copyright text   Copyright (C) GPIB-32 double complete/gpib-32.orig.dll\n"),
               std::string::npos)
@@ -44,20 +44,20 @@ TEST_F(SuitecfgGpib, FollowsGpib32StatusToTheLibraryFile) {
 // numbers outside it are refused on the command line (see the usage cases).
 TEST_F(SuitecfgGpib, TakesTheFirstAndTheLastBoardNumber) {
     InstallSuite();
-    SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("complete"), {"gpib", "0", "2147483647"});
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("complete"), {"gpib", "0", "2147483647"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_NE(run.out.find("\nGPIB0            present\nGPIB2147483647   present\n"), std::string::npos) << run.out;
 }
 
 TEST_F(SuitecfgGpib, LibraryWithoutCopyrightText) {
-    SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder("no_copyright"), {"gpib", "0"});
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("no_copyright"), {"gpib", "0"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     EXPECT_NE(run.out.find("Copyright text   (none exported)\n"), std::string::npos) << run.out;
 }
 
 TEST_F(SuitecfgGpib, NoUsableLibraryIsNotFound) {
     for (const char* variant : {"none", "no_ibonl"}) {
-        SuitecfgRun run = SuitecfgInFolder(Gpib32DoubleFolder(variant), {"gpib", "0"});
+        SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder(variant), {"gpib", "0"});
         EXPECT_EQ(run.exitCode, 1u) << variant << ": " << Describe(run);
         EXPECT_NE(run.out.find("GPIB-32 library  not installed\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("GPIB0"), std::string::npos) << run.out;

@@ -84,6 +84,8 @@ TEST_F(SuitecfgSettings, ShowTableHasEverySettingWithValueAndSourceAligned) {
         {"AutoStartIOServer", "0", "default", "none", "."},
         {"IoControlStartupTimeoutMilliseconds", "(caller's default)", "default", "none", "."},
         {"NkoStartupTimeoutMilliseconds", "(caller's default)", "default", "none", "."},
+        {"WaitForIOReadyMilliseconds", "240000", "default", "yes", "."},
+        {"1394VersionCheck", "(no minimum)", "default", "yes", "."},
         {"Logging", "ODS", "stored", "yes", "VISAInfo"},
         {"DefaultLockWait", "250", "stored", "yes", "VISAInfo"},
     };
@@ -131,7 +133,7 @@ TEST_F(SuitecfgSettings, ShowJsonHasStableKeysAndTypedValues) {
     EXPECT_EQ(show["writeRights"], true);
 
     const nlohmann::json& settings = show["settings"];
-    ASSERT_EQ(settings.size(), 14u) << settings.dump(2);
+    ASSERT_EQ(settings.size(), 16u) << settings.dump(2);
     EXPECT_EQ(settings["Gpib32Status"], (nlohmann::json{{"value", 3}, {"source", "stored"}, {"settable", true},
                                                         {"key", ""}}));
     EXPECT_EQ(settings["Gpib32StatusSysWow64"]["value"], 99);
@@ -143,6 +145,8 @@ TEST_F(SuitecfgSettings, ShowJsonHasStableKeysAndTypedValues) {
     EXPECT_TRUE(settings["IoControlStartupTimeoutMilliseconds"]["value"].is_null());
     EXPECT_EQ(settings["AutoStartIOServer"]["value"], "1");
     EXPECT_EQ(settings["InstallLevel"]["settable"], false);
+    EXPECT_EQ(settings["WaitForIOReadyMilliseconds"]["value"], 240000);
+    EXPECT_TRUE(settings["1394VersionCheck"]["value"].is_null());
 
     EXPECT_EQ(show["paths"]["suiteLongBaseDir"], "C:\\Program Files\\Suite");
     EXPECT_EQ(show["paths"]["suiteBaseDir"], ".");
@@ -256,7 +260,110 @@ INSTANTIATE_TEST_SUITE_P(
                 "4294967295"},
         SetCase{"TessalineVisaPresent", "0", kConfigKey, "TessalineVisaPresent", REG_DWORD, DwordBytes(0), "0"},
         SetCase{"logging", "bexl", kVisaInfoKey, "Logging", REG_SZ, TextBytes("BEXL"), "BEXL"},
-        SetCase{"DefaultLockWait", "2000", kVisaInfoKey, "DefaultLockWait", REG_DWORD, DwordBytes(2000), "2000"}));
+        SetCase{"DefaultLockWait", "2000", kVisaInfoKey, "DefaultLockWait", REG_DWORD, DwordBytes(2000), "2000"},
+        SetCase{"WaitForIOReadyMilliseconds", "1500", kConfigKey, "WaitForIOReadyMilliseconds", REG_SZ,
+                TextBytes("1500"), "1500"},
+        SetCase{"1394versioncheck", "5.1", kConfigKey, "1394VersionCheck", REG_SZ, TextBytes("5.1.0.0"), "5.1.0.0"},
+        SetCase{"1394VersionCheck", "65535.0.2600.65535", kConfigKey, "1394VersionCheck", REG_SZ,
+                TextBytes("65535.0.2600.65535"), "65535.0.2600.65535"}));
+
+// The minimum version as the 1394 driver gate reads it: "%u.%u.%u.%u", the
+// parts not given 0, a text without a number 0.0.0.0.
+TEST_F(SuitecfgSettings, TheMinimumVersionIsReadAsTheDriverGateReadsIt) {
+    InstallSuite();
+    const std::pair<const char*, const char*> cases[] = {
+        {"6.0.6000", "6.0.6000.0"}, {"5.1 beta", "5.1.0.0"}, {"abc", "0.0.0.0"}, {"", "0.0.0.0"}};
+    for (const auto& [stored, shown] : cases) {
+        StoreText(kConfigKey, "1394VersionCheck", stored);
+        SuitecfgRun get = Suitecfg({"get", "1394VersionCheck"});
+        EXPECT_EQ(get.out, std::string(shown) + "\n") << stored;
+    }
+    // Longer than the gate reads: no minimum, as for the gate.
+    StoreText(kConfigKey, "1394VersionCheck", "5.1" + std::string(300, ' '));
+    EXPECT_EQ(Suitecfg({"get", "1394VersionCheck"}).out, "(no minimum)\n");
+}
+
+TEST_F(SuitecfgSettings, GetJsonGivesTheSettingAsShowJsonDoes) {
+    InstallSuite();
+    StoreText(kVisaInfoKey, "Logging", "ods");
+    SuitecfgRun run = Suitecfg({"get", "logging", "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(nlohmann::json::parse(run.out), (nlohmann::json{{"name", "Logging"}, {"value", "ODS"},
+                                                              {"source", "stored"}, {"settable", true},
+                                                              {"key", "VISAInfo"}}));
+    // A time-out left to each caller has no number: null, not a refusal.
+    run = Suitecfg({"get", "NkoStartupTimeoutMilliseconds", "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_TRUE(nlohmann::json::parse(run.out)["value"].is_null());
+}
+
+struct ResetCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> stored;  // key and value name, stored before
+    const char* says;                                         // standard output
+};
+
+void PrintTo(const ResetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SuitecfgReset : public SuitecfgTest, public testing::WithParamInterface<ResetCase> {};
+
+// reset deletes every value the setting's setter writes, and the suite reads
+// its default again.
+TEST_P(SuitecfgReset, DeletesWhatTheSetterWritesAndTheDefaultIsReadAgain) {
+    const ResetCase& c = GetParam();
+    InstallSuite();
+    for (const auto& [key, name] : c.stored) {
+        StoreText(key, name, "3");
+    }
+    StoreText(kConfigKey, "Gpib32StatusSysWow64", "7");  // another setting stays
+    SuitecfgRun run = Suitecfg({"reset", c.name});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.says);
+    for (const auto& [key, name] : c.stored) {
+        EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, key, name)) << name;
+    }
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32StatusSysWow64"), "7");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SuitecfgReset,
+    testing::Values(
+        ResetCase{"gpib32status", {{kConfigKey, "Gpib32Status"}}, "Gpib32Status: 3 -> 99 (default)\n"},
+        ResetCase{"Logging", {{kVisaInfoKey, "Logging"}}, "Logging: OFF -> OFF (default)\n"},
+        ResetCase{"WaitForIOReadyMilliseconds",
+                  {{kConfigKey, "WaitForIOReadyMilliseconds"}},
+                  "WaitForIOReadyMilliseconds: 3 -> 240000 (default)\n"},
+        ResetCase{"1394VersionCheck", {{kConfigKey, "1394VersionCheck"}},
+                  "1394VersionCheck: 3.0.0.0 -> (no minimum) (default)\n"},
+        // Stored as text, read as the bytes of "3".
+        ResetCase{"DefaultLockWait", {{kVisaInfoKey, "DefaultLockWait"}}, "DefaultLockWait: 51 -> 0 (default)\n"},
+        ResetCase{"Gpib32Status", {}, "Gpib32Status: nothing is stored; the suite reads its default\n"}),
+    [](const testing::TestParamInfo<ResetCase>& info) {
+        return std::string(info.param.name) + (info.param.stored.empty() ? "NothingStored" : "");
+    });
+
+TEST_F(SuitecfgSettings, ResetOfTheVisaFlagDeletesItsOlderNameToo) {
+    InstallSuite();
+    StoreDword(kConfigKey, "TessalineVisaPresent", 0);
+    StoreDword(kConfigKey, "VLVisaPresent", 0);
+    SuitecfgRun run = Suitecfg({"reset", "TessalineVisaPresent"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kConfigKey, "VLVisaPresent"));
+    // Reading it stores the default again, as for every client of the suite.
+    EXPECT_EQ(run.out, "TessalineVisaPresent: 0 -> 1\n");
+}
+
+TEST_F(SuitecfgSettings, ResetWithoutWriteRightsIsRefusedAndDeletesNothing) {
+    InstallSuite();
+    StoreText(kConfigKey, "Gpib32Status", "3");
+    TakeWriteRights();
+    ExpectRefusal({"reset", "Gpib32Status"},
+                  "reset: Gpib32Status needs write rights on the machine's configuration "
+                  "(HKLM\\SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion): run suitecfg elevated");
+}
 
 TEST_F(SuitecfgSettings, SetReportsTheChangeAndTheFormerSource) {
     InstallSuite();
@@ -277,6 +384,7 @@ TEST_F(SuitecfgSettings, SettingTheVisaPresentFlagRemovesItsOlderName) {
 struct RefusalCase {
     std::vector<std::string> args;
     std::string says;  // a part of the one-line message
+    DWORD exitCode = 2;  // wrong input, unless the machine is what refuses
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -288,11 +396,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class SuitecfgRefusal : public SuitecfgTest, public testing::WithParamInterface<RefusalCase> {};
 
 // A refusal is one line on standard error naming what was wrong and what is
-// accepted, exit code 1, and nothing written.
+// accepted, exit code 2 for input that cannot succeed as given, and nothing
+// written.
 TEST_P(SuitecfgRefusal, SaysWhatWasWrongAndWritesNothing) {
     InstallSuite();
     StoreText(kConfigKey, "Gpib32Status", "3");
-    ExpectRefusal(GetParam().args, GetParam().says);
+    ExpectRefusal(GetParam().args, GetParam().says, GetParam().exitCode);
 }
 
 const std::string kIntegerForms = "accepted: a whole number from -2147483648 to 2147483647";
@@ -309,7 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"set", "Gpib32Status", ""}, "'' is not a whole number"},
         RefusalCase{{"set", "Gpib32Status", "0x10"}, "'0x10' is not a whole number"},
         RefusalCase{{"set", "Gpib32Status", "2147483648"}, "'2147483648' is out of range; " + kIntegerForms},
-        RefusalCase{{"set", "Gpib32Status", std::string(400, '9')}, "(400 characters) is out of range"},
+        RefusalCase{{"set", "Gpib32Status", std::string(400, '9')},
+                    "(400 characters) is larger than 0xFFFFFFFFFFFFFFFF"},
+        RefusalCase{{"set", "Gpib32Status", "18446744073709551615"}, "'18446744073709551615' is out of range"},
+        RefusalCase{{"set", "Gpib32Status", "-18446744073709551616"},
+                    "'-18446744073709551616' is smaller than -0xFFFFFFFFFFFFFFFF"},
         RefusalCase{{"set", "RmDialogHidden", "-1"}, "'-1' is out of range; accepted: a whole number from 0 to "
                                                      "4294967295"},
         RefusalCase{{"set", "RmDialogHidden", "4294967296"}, "is out of range"},
@@ -324,17 +437,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); 'suitecfg show' lists the settings"},
         RefusalCase{{"set", "Gpib32Status\tx", "3"}, "unknown setting 'Gpib32Status\\tx'"},
         RefusalCase{{"get", "NoSuchSetting"}, "get: unknown setting 'NoSuchSetting'"},
-        RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds"}));
+        RefusalCase{{"get", "NoSuchSetting", "--json"}, "get: unknown setting 'NoSuchSetting'"},
+        RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds", 1},
+        RefusalCase{{"set", "WaitForIOReadyMilliseconds", "0"},
+                    "'0' is out of range; accepted: a whole number of milliseconds from 1 to 2147483647"},
+        RefusalCase{{"set", "1394VersionCheck", "5.1.x"},
+                    "'5.1.x' is not a version of up to four parts from 0 to 65535"},
+        RefusalCase{{"set", "1394VersionCheck", "5.65536"}, "is not a version"},
+        RefusalCase{{"set", "1394VersionCheck", "1.2.3.4.5"}, "is not a version"},
+        RefusalCase{{"set", "1394VersionCheck", "5..1"}, "is not a version"},
+        RefusalCase{{"set", "1394VersionCheck", ""}, "is not a version"},
+        RefusalCase{{"reset", "InstallLevel"}, "reset: InstallLevel has no setter"},
+        RefusalCase{{"reset", "Gpib32Stat"}, "reset: unknown setting 'Gpib32Stat'"}));
 
 TEST_F(SuitecfgSettings, SetOnAMachineWithoutTheSuiteSaysSoAndCreatesNothing) {
     // Settings of VISAInfo too: the suite is missing, not only its subkey.
     for (const char* name : {"Gpib32Status", "RmDialogHidden", "Logging", "DefaultLockWait"}) {
-        SuitecfgRun run = Suitecfg({"set", name, std::string(name) == "Logging" ? "ODS" : "1"});
-        EXPECT_EQ(run.exitCode, 1u) << Describe(run);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("the suite is not installed on this machine"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("VISAInfo"), std::string::npos) << run.err;
-        EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kConfigKey));
+        const std::vector<std::vector<std::string>> changes = {
+            {"set", name, std::string(name) == "Logging" ? "ODS" : "1"}, {"reset", name}};
+        for (const std::vector<std::string>& change : changes) {
+            SuitecfgRun run = Suitecfg(change);
+            EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("the suite is not installed on this machine"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("VISAInfo"), std::string::npos) << run.err;
+            EXPECT_FALSE(testreg::KeyExists(RegistryView::k64, kConfigKey));
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #include "tests/suitecfg/suitecfg_run.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
+#include "tests/harness/library_placement.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
 
@@ -58,10 +61,9 @@ std::string SuitecfgPath() {
 
 namespace {
 
-SuitecfgRun Run(const std::string& folder, const std::vector<std::string>& args, const std::string& input) {
+SuitecfgRun Run(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     ProgramRun run;
-    run.workingFolder = folder;
-    run.program = SuitecfgPath();
+    run.program = program;
     for (const std::string& arg : args) {
         run.args.push_back(Utf8ToAnsi(arg));
     }
@@ -93,11 +95,13 @@ SuitecfgRun Run(const std::string& folder, const std::vector<std::string>& args,
 }  // namespace
 
 SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input) {
-    return Run(std::string(), args, input);
+    return Run(SuitecfgPath(), args, input);
 }
 
-SuitecfgRun SuitecfgInFolder(const std::string& folder, const std::vector<std::string>& args) {
-    return Run(folder, args, std::string());
+SuitecfgRun SuitecfgBesideLibraries(const std::string& folder, const std::vector<std::string>& args) {
+    ProgramBesideLibraries installed("suitecfg", folder);
+    EXPECT_TRUE(installed.ready()) << "cannot install suitecfg beside " << folder;
+    return Run(installed.program(), args, std::string());
 }
 
 std::string Describe(const SuitecfgRun& run) {

@@ -20,8 +20,8 @@ std::string SuitecfgPath();
 // given, is the tool's standard input.
 SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input = std::string());
 
-// The same, started in `folder` (where a library loaded by bare name is found
-// after the system folders).
-SuitecfgRun SuitecfgInFolder(const std::string& folder, const std::vector<std::string>& args);
+// The same, run from a copy of the tool installed beside the libraries in
+// `folder`, where it finds them.
+SuitecfgRun SuitecfgBesideLibraries(const std::string& folder, const std::vector<std::string>& args);
 
 std::string Describe(const SuitecfgRun& run);

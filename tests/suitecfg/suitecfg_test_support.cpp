@@ -7,6 +7,19 @@
 
 namespace {
 
+// Names in the snapshot keep every character, so that two names that differ
+// only outside the ANSI code page, or only in case, stay apart.
+std::string Utf8Name(const std::wstring& name) {
+    if (name.empty()) {
+        return std::string();
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), &utf8[0], size, nullptr, nullptr);
+    return utf8;
+}
+
 void SnapshotInto(const std::wstring& path, const std::string& prefix, RegistrySnapshot* snapshot) {
     RegistryKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS) {
@@ -26,7 +39,7 @@ void SnapshotInto(const std::wstring& path, const std::string& prefix, RegistryS
         DWORD read = size;
         nameLength = 16384;
         RegEnumValueW(key.get(), index, name, &nameLength, nullptr, &type, value.bytes.data(), &read);
-        (*snapshot)[prefix + testreg::Narrow(name)] = value;
+        (*snapshot)[prefix + Utf8Name(std::wstring(name, nameLength))] = value;
     }
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
@@ -34,8 +47,8 @@ void SnapshotInto(const std::wstring& path, const std::string& prefix, RegistryS
         if (RegEnumKeyExW(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
             break;
         }
-        (*snapshot)[prefix + testreg::Narrow(name) + "\\"] = testreg::StoredValue();
-        SnapshotInto(path + L"\\" + name, prefix + testreg::Narrow(name) + "\\", snapshot);
+        (*snapshot)[prefix + Utf8Name(name) + "\\"] = testreg::StoredValue();
+        SnapshotInto(path + L"\\" + name, prefix + Utf8Name(name) + "\\", snapshot);
     }
 }
 
@@ -87,13 +100,18 @@ void SuitecfgTest::StoreRaw(const std::string& key, const std::string& name, DWO
 }
 
 void SuitecfgTest::StoreWideText(const std::string& key, const std::wstring& name, const std::wstring& text) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+    StoreWideRaw(key, name, REG_SZ, std::vector<BYTE>(bytes, bytes + (text.size() + 1) * sizeof(wchar_t)));
+}
+
+void SuitecfgTest::StoreWideRaw(const std::string& key, const std::wstring& name, DWORD type,
+                                const std::vector<BYTE>& bytes) {
     ASSERT_TRUE(testreg::CreateKey(RegistryView::k64, key));
     HKEY handle = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, testreg::Widen(key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
                             &handle),
               ERROR_SUCCESS);
-    const LONG status = RegSetValueExW(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    const LONG status = RegSetValueExW(handle, name.c_str(), 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));
     RegCloseKey(handle);
     ASSERT_EQ(status, ERROR_SUCCESS);
 }
@@ -137,10 +155,10 @@ std::string SuitecfgTest::ScratchFile(const std::string& name, const std::string
     return path;
 }
 
-void SuitecfgTest::ExpectRefusal(const std::vector<std::string>& args, const std::string& says) {
+void SuitecfgTest::ExpectRefusal(const std::vector<std::string>& args, const std::string& says, DWORD exitCode) {
     const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
     SuitecfgRun run = Suitecfg(args);
-    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_EQ(run.exitCode, exitCode) << Describe(run);
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find(says), std::string::npos) << run.err;

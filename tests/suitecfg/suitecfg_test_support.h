@@ -43,6 +43,9 @@ protected:
     // A REG_SZ stored through the UTF-16 registry calls, its name and text
     // holding characters that no ANSI code page may hold.
     static void StoreWideText(const std::string& key, const std::wstring& name, const std::wstring& text);
+    // Any type and bytes, under a UTF-16 name.
+    static void StoreWideRaw(const std::string& key, const std::wstring& name, DWORD type,
+                             const std::vector<BYTE>& bytes);
 
     // Takes the write rights on `path` away until the test ends.
     void MakeReadOnly(const std::string& path);
@@ -54,10 +57,11 @@ protected:
     std::string ScratchFile(const std::string& name, const std::string& content);
     std::string ScratchPath(const std::string& name);
 
-    // Runs suitecfg with `args` and checks that it refuses: exit code 1,
-    // nothing on standard output, one short line on standard error holding
-    // `says`, and nothing written below the vendor's key.
-    static void ExpectRefusal(const std::vector<std::string>& args, const std::string& says);
+    // Runs suitecfg with `args` and checks that it refuses: `exitCode` (1:
+    // the machine refuses; 2: wrong input), nothing on standard output, one
+    // short line on standard error holding `says`, and nothing written below
+    // the vendor's key.
+    static void ExpectRefusal(const std::vector<std::string>& args, const std::string& says, DWORD exitCode = 1);
 
     // `suitecfg show --json`, parsed; fails the test when it is not JSON.
     static nlohmann::json ShowJson();

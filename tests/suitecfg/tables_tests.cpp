@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/doubles/gpib/gpib32_double_client.h"
 #include "tests/harness/text_lines.h"
 #include "tests/suitecfg/suitecfg_test_support.h"
 
@@ -95,6 +96,7 @@ struct AliasRefusal {
     const char* name;
     std::vector<std::string> args;
     std::string says;
+    DWORD exitCode = 2;  // wrong input, unless the machine is what refuses
 };
 
 void PrintTo(const AliasRefusal& c, std::ostream* os) {
@@ -110,7 +112,7 @@ class SuitecfgAliasRefusal : public SuitecfgTest, public testing::WithParamInter
 TEST_P(SuitecfgAliasRefusal, NamesTheRuleAndWritesNothing) {
     InstallSuite();
     StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
-    ExpectRefusal(GetParam().args, GetParam().says);
+    ExpectRefusal(GetParam().args, GetParam().says, GetParam().exitCode);
 }
 
 const std::string kRule =
@@ -130,8 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                     AliasRefusal{"TextTooLong", {"alias", "dmm", std::string(1024, 't')},
                                  "(1024 characters) is too long: at most 1023 characters"},
                     AliasRefusal{"EmptyText", {"alias", "dmm", ""}, "use 'suitecfg alias --delete dmm'"},
+                    AliasRefusal{"LineBreakInText", {"alias", "dmm", "GPIB0::5::INSTR\n"},
+                                 "the text 'GPIB0::5::INSTR\\n' holds a control character"},
+                    AliasRefusal{"TabInText", {"alias", "dmm", "GPIB0::5::\tINSTR"}, "holds a control character"},
                     AliasRefusal{"NoEntryToDelete", {"alias", "--delete", "--visa", "dmm"},
-                                 "no entry for 'dmm' in VISADevices to delete"}),
+                                 "no entry for 'dmm' in VISADevices to delete", 1}),
     AliasRefusalName);
 
 TEST_F(SuitecfgTables, AliasChangeWithoutWriteRightsIsRefusedWithTheReason) {
@@ -213,7 +218,7 @@ TEST_F(SuitecfgTables, StrayAliasIsLookedUpAndDeletedByItsListedName) {
     EXPECT_EQ(lookUp.exitCode, 0u) << Describe(lookUp);
     EXPECT_EQ(lookUp.out, "GPIB0::5::INSTR\n");
     // It cannot be set again under that name.
-    ExpectRefusal({"alias", "my dmm", "GPIB0::7::INSTR"}, "'my dmm' " + kRule);
+    ExpectRefusal({"alias", "my dmm", "GPIB0::7::INSTR"}, "'my dmm' " + kRule, 2);
 
     SuitecfgRun remove = Suitecfg({"alias", "--delete", "my dmm"});
     EXPECT_EQ(remove.exitCode, 0u) << Describe(remove);
@@ -308,6 +313,35 @@ TEST_F(SuitecfgTables, AliasTextsOutsideTheAnsiCodePageAreShownWholeOrMarkedLoss
     EXPECT_EQ(whole.out.find("lossy"), std::string::npos) << whole.out;
 }
 
+// The tables as one JSON object: texts whole where the suite reads them
+// whole, those the code page changed named by their JSON pointer, and null
+// for a text the suite cannot read.
+TEST_F(SuitecfgTables, AliasesJsonGivesBothTablesWithTheirLossyAndUnreadableTexts) {
+    InstallSuite();
+    StoreWideText(kVisaKey, L"scope", kWideText);
+    StoreWideText(kDevicesKey, L"scope", kWideText);
+    StoreText(kDevicesKey, "huge", std::string(70000, 'h'));
+    StoreText(kDevicesKey, "a/b~c", "GPIB0::1::INSTR");
+
+    SuitecfgRun run = Suitecfg({"aliases", "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["aliases"]["VISADevices"], (nlohmann::json{{"scope", kWideTextUtf8}}));
+    EXPECT_NE(json["aliases"]["Devices"]["scope"], kWideTextUtf8);
+    EXPECT_TRUE(json["aliases"]["Devices"]["huge"].is_null());
+    EXPECT_EQ(json["aliases"]["Devices"]["a/b~c"], "GPIB0::1::INSTR");
+    EXPECT_EQ(json["lossyTexts"], nlohmann::json::array({"/aliases/Devices/scope"}));
+    EXPECT_EQ(json["writeRights"], true);
+
+    // One table alone, and an empty one, are objects too.
+    RemoveProductRegistryTrees();
+    InstallSuite();
+    run = Suitecfg({"aliases", "--visa", "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["aliases"], (nlohmann::json{{"VISADevices", nlohmann::json::object()}}));
+}
+
 void SuitecfgTables::StoreInterfaces() {
     StoreText(std::string(kConfigKey) + "\\INTF0", "Zantrel488BoardNumber", "0");
     StoreText(std::string(kConfigKey) + "\\INTF1", "Zantrel488BoardNumber", "3");
@@ -350,6 +384,43 @@ TEST_F(SuitecfgTables, InterfacesWithoutWriteRightsStillListsTheKeys) {
                            "First free interface  INTF0\n"
                            "  note: without write rights the suite cannot open the interface keys for writing and "
                            "counts every one as free\n");
+}
+
+TEST_F(SuitecfgTables, InterfacesJsonGivesTheKeysTheUsedNumbersAndTheFirstFreeName) {
+    InstallSuite();
+    ASSERT_NO_FATAL_FAILURE(StoreInterfaces());
+    SuitecfgRun run = Suitecfg({"interfaces", "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+              (nlohmann::json{{"interfaces",
+                               {{{"name", "INTF0"}, {"board", 0}},
+                                {{"name", "INTF1"}, {"board", 3}},
+                                {{"name", "INTF2"}, {"board", nullptr}},
+                                {{"name", "INTF5"}, {"board", 7}},
+                                {{"name", "INTF300"}, {"board", 9}}}},
+                              {"usedBoardNumbers", {0, 3, 7}},
+                              {"firstFreeInterface", "INTF3"},
+                              {"writeRights", true}}));
+}
+
+TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
+    InstallSuite();
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("complete"), {"gpib", "--json", "0", "7"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+              (nlohmann::json{{"gpib32Status", 99},
+                              {"installed", true},
+                              {"copyrightText", "Copyright (C) GPIB-32 double complete/gpib-32.dll"},
+                              {"boards", {{"GPIB0", true}, {"GPIB7", true}}}}));
+    // No library: the same keys, exit code 1 and the reason on standard error.
+    run = SuitecfgBesideLibraries(Gpib32DoubleFolder("none"), {"gpib", "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    EXPECT_NE(run.err.find("suitecfg: gpib: "), std::string::npos) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out),
+              (nlohmann::json{{"gpib32Status", 99},
+                              {"installed", false},
+                              {"copyrightText", nullptr},
+                              {"boards", nlohmann::json::object()}}));
 }
 
 TEST_F(SuitecfgTables, InterfacesOnAnEmptyConfiguration) {

@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/doubles/visa/visa_double.h"
+#include "tests/harness/library_placement.h"
 #include "tests/harness/program_run.h"
 #include "tests/harness/test_paths.h"
 #include "tests/harness/text_lines.h"
@@ -45,13 +47,14 @@ protected:
         }
     }
 
-    // Runs macrorun with `instrument` (a VISA double folder) as its working
-    // folder, where its DLL search finds the VISA library.
+    // Runs a copy of macrorun installed beside `instrument` (the libraries
+    // of a VISA double folder), where it and macroext.dll find them.
     ProgramResult Macrorun(const std::vector<std::string>& args, const char* instrument = "zt_nomacro") {
+        ProgramBesideLibraries installed("macrorun", VisaDoubleFolder(instrument));
+        EXPECT_TRUE(installed.ready()) << "cannot install macrorun beside " << instrument;
         ProgramRun run;
-        run.program = ProgramFolder() + "\\macrorun.exe";
+        run.program = installed.program();
         run.args = args;
-        run.workingFolder = VisaDoubleFolder(instrument);
         return RunProgram(run);
     }
 
@@ -358,6 +361,32 @@ TEST_F(MacrorunTest, WithoutAVisaLibrary) {
         << result.output;
 }
 
+// A VISA library in the folder macrorun is started from is not loaded.
+TEST_F(MacrorunTest, TheCurrentFolderIsNoPlaceForTheVisaLibrary) {
+    ProgramBesideLibraries installed("macrorun", VisaDoubleFolder("none"));
+    ASSERT_TRUE(installed.ready());
+    ProgramRun run;
+    run.program = installed.program();
+    run.args = {Sample("status_poll.macro"), "--session", "0x51"};
+    run.workingFolder = VisaDoubleFolder("zt_nomacro");
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_LIBRARY_NFOUND (0xBFFF009E)"), std::string::npos)
+        << result.output;
+}
+
+// A 32-bit VISA library takes 32-bit addresses: there the DLL refuses the
+// list, and macrorun names the status.
+TEST_F(MacrorunTest, AnAddressBeyond32BitsIsRefusedByName) {
+    const ProgramResult result = Macrorun({WriteMacro("poke16 0x100000000 1\n"), "--session", "0x51"});
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(result.exitCode, kSuccess) << result.output << result.errors;
+        return;
+    }
+    EXPECT_EQ(result.exitCode, kRefused);
+    EXPECT_NE(result.output.find("status: VI_ERROR_INV_OFFSET (0xBFFF0051)"), std::string::npos) << result.output;
+}
+
 TEST_F(MacrorunTest, WaitThatTimesOutIsAnErrorWithoutValues) {
     const ProgramResult result = Macrorun({Sample("bring_up.macro"), "--resource", kVisaDoubleStuckInstrument});
     EXPECT_EQ(result.exitCode, kRefused);
@@ -520,7 +549,64 @@ TEST_F(MacrorunTest, RepeatInTextAndAFailingSeries) {
     EXPECT_NE(result.output.find("time per run over 1 run:"), std::string::npos) << result.output;
 }
 
+// The suite pauses in whole milliseconds: the first delay below one is
+// named once, and the list runs as written.
+TEST_F(MacrorunTest, ADelayBelowOneMillisecondIsNamedOnce) {
+    const std::string file = WriteMacro("poke16 0x04 1\ndelay 1500us\ndelay 999us\ndelay 1us\n");
+    const ProgramResult result = Macrorun({file, "--resource", "VXI0::1::INSTR"});
+    EXPECT_EQ(result.exitCode, kSuccess) << result.output << result.errors;
+    EXPECT_EQ(Lines(result.errors),
+              std::vector<std::string>{"macrorun: note: " + file +
+                                       ":3: delay 999us pauses 0 ms: the suite pauses in whole milliseconds, "
+                                       "rounded down"});
+
+    const ProgramResult none = Macrorun({WriteMacro("delay 0us\ndelay 1000us\ndelay 1500us\n"), "--resource",
+                                         "VXI0::1::INSTR"});
+    EXPECT_EQ(none.exitCode, kSuccess) << none.output << none.errors;
+    EXPECT_EQ(none.errors, "");
+}
+
 // ---- Usage -------------------------------------------------------------------
+
+// What a wrong --repeat is, in the words of the other number checks.
+TEST_F(MacrorunTest, RepeatSaysWhetherItIsNoNumberOrOutOfRange) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "macrorun: --repeat: 'abc' is not a number"},
+        {"-3", "macrorun: --repeat: '-3' is not a number"},
+        {"0", "macrorun: --repeat: '0' is not in range 1 to 100000000"},
+        {"100000001", "macrorun: --repeat: '100000001' is not in range 1 to 100000000"},
+        {"99999999999999999999", "macrorun: --repeat: '99999999999999999999' is not in range 1 to 100000000"},
+    };
+    for (const auto& [given, says] : cases) {
+        const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--session", "1", "-n", given});
+        EXPECT_EQ(result.exitCode, kUsage) << given;
+        EXPECT_EQ(Lines(result.errors).at(0), says) << result.errors;
+    }
+}
+
+// macrorun.exe copied without macroext.dll cannot start; what the loader
+// would have said reaches the test instead of an empty failure.
+TEST_F(MacrorunTest, AProgramWithoutItsDllSaysWhyItDidNotStart) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string alone = std::string(folder) + "macrorun-alone.exe";
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\macrorun.exe").c_str(), alone.c_str(), FALSE));
+    files_.push_back(alone);
+    ProgramRun run;
+    run.program = alone;
+    run.args = {"--version"};
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.exitCode, 0xC0000135u);
+    EXPECT_EQ(result.errors, alone + " could not be started: a DLL it needs was not found (STATUS_DLL_NOT_FOUND)\n");
+}
+
+TEST_F(MacrorunTest, HelpNamesTheGuideInThePackage) {
+    const ProgramResult result = Macrorun({"-h"});
+    EXPECT_EQ(result.exitCode, kSuccess);
+    EXPECT_NE(result.output.find("The user's guide is share\\doc\\macroext\\GUIDE.md below the folder"),
+              std::string::npos)
+        << result.output;
+}
 
 struct UsageCase {
     const char* name;

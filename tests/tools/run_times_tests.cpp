@@ -10,10 +10,18 @@
 
 namespace {
 
+// How near the reported median must be to the true one.
+enum class MedianBound {
+    kPrecision,       // within kMedianPrecision of it, relative
+    kLowestBucket,    // below the range: within the first bucket's width, absolute
+    kHighestBucket,   // beyond the range: reported as beyond it, within the extremes
+};
+
 struct SeriesCase {
     const char* name;
     std::vector<double> times;  // added in this order
     double median;              // the exact median of the series
+    MedianBound bound = MedianBound::kPrecision;
 };
 
 void PrintTo(const SeriesCase& c, std::ostream* os) {
@@ -36,8 +44,10 @@ std::vector<SeriesCase> SeriesCases() {
         {"RampOfAThousandAndOne", Ramp(1, 1, 1001), 501},
         {"EvenCountAcrossDecades", {0.2, 3, 40, 500, 6000, 70000}, 270},
         {"OneSlowOutlier", {100, 101, 102, 103, 5e9}, 102},
-        {"BelowTheLowestBucket", {0.0, 0.001, 0.002}, 0.001},
-        {"AboveTheHighestBucket", {2e12, 3e12, 4e12}, 3e12},
+        {"BelowTheLowestBucket", {0.0, 0.001, 0.002}, 0.001, MedianBound::kLowestBucket},
+        {"BelowTheLowestBucketWithASlowRun", {0.0, 0.001, 5e9}, 0.001, MedianBound::kLowestBucket},
+        {"AboveTheHighestBucket", {2e12, 3e12, 4e12}, 3e12, MedianBound::kHighestBucket},
+        {"AboveTheHighestBucketWithAFastRun", {5, 3e12, 4e12}, 3e12, MedianBound::kHighestBucket},
     };
 }
 
@@ -59,10 +69,16 @@ TEST_P(RunTimesTest, ExactExtremesAndAMedianWithinThePrecision) {
     EXPECT_EQ(times.Max(), max);
     EXPECT_GE(times.Median(), times.Min());
     EXPECT_LE(times.Median(), times.Max());
-    // Outside the buckets' range only the clamping to the extremes keeps it.
-    const bool inRange = c.median > RunTimes::kLowestUs && c.median < RunTimes::kHighestUs;
-    if (inRange) {
+    switch (c.bound) {
+    case MedianBound::kPrecision:
         EXPECT_NEAR(times.Median(), c.median, c.median * RunTimes::kMedianPrecision);
+        break;
+    case MedianBound::kLowestBucket:
+        EXPECT_NEAR(times.Median(), c.median, RunTimes::kLowestUs * RunTimes::kBucketRatio);
+        break;
+    case MedianBound::kHighestBucket:
+        EXPECT_GE(times.Median(), RunTimes::kHighestUs);
+        break;
     }
 }
 
@@ -75,9 +91,16 @@ TEST(RunTimes, EmptySeriesReportsZero) {
     EXPECT_EQ(times.Median(), 0.0);
 }
 
-TEST(RunTimes, TheBucketsSpanTheirStatedRangeAndPrecision) {
-    EXPECT_GE(RunTimes::kLowestUs * std::pow(RunTimes::kBucketRatio, RunTimes::kBuckets), RunTimes::kHighestUs);
-    EXPECT_LE(std::sqrt(RunTimes::kBucketRatio) - 1, RunTimes::kMedianPrecision);
+// Near both ends of the range the buckets still keep the precision: a
+// median there is not taken for one outside the range.
+TEST(RunTimes, TheEdgesOfTheRangeKeepThePrecision) {
+    for (double time : {RunTimes::kLowestUs * 1.05, RunTimes::kHighestUs / 1.05}) {
+        RunTimes times;
+        for (double factor : {0.5, 0.999, 1.0, 1.001, 2.0}) {
+            times.Add(time * factor);
+        }
+        EXPECT_NEAR(times.Median(), time, time * RunTimes::kMedianPrecision) << time;
+    }
 }
 
 TEST(RunTimes, AMillionRunsKeepTheirMedian) {

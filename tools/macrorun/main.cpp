@@ -31,6 +31,9 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitRefused = 1;  // the machine or the instrument refused or lacks something
 constexpr int kExitUsage = 2;    // the command line or the file given is wrong
 
+constexpr unsigned long kFewestRuns = 1;
+constexpr unsigned long kMostRuns = 100000000;
+
 using Json = nlohmann::ordered_json;
 
 struct Options {
@@ -324,6 +327,42 @@ void PrintResultJson(const Options& options, uint32_t session, size_t records, c
     PrintJson(json);
 }
 
+// The number of --repeat: a text that is no number is told apart from a
+// number out of range.
+CLI::Validator RunCount() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+                return "'" + text + "' is not a number";
+            }
+            const size_t significant = text.find_first_not_of('0');
+            const bool fits = significant == std::string::npos || text.size() - significant <= 9;
+            const unsigned long count = fits ? std::stoul(text) : 0;
+            if (!fits || count < kFewestRuns || count > kMostRuns) {
+                return "'" + text + "' is not in range " + std::to_string(kFewestRuns) + " to " +
+                       std::to_string(kMostRuns);
+            }
+            return std::string();
+        },
+        "N", "RunCount");
+}
+
+// The suite pauses in whole milliseconds, rounded down: a delay below one
+// millisecond does not pause at all, which is said once, for the first such
+// delay of the file.
+void NoteWholeMilliseconds(const Options& options, const std::vector<MacroTextOp>& ops) {
+    for (const MacroTextOp& op : ops) {
+        if (op.opcode == MACRO_OP_DELAY && op.data > 0 && op.data < 1000) {
+            std::fprintf(stderr,
+                         "macrorun: note: %s:%d: delay %uus pauses %u ms: the suite pauses in whole milliseconds, "
+                         "rounded down\n",
+                         options.file.c_str(), op.line, static_cast<unsigned>(op.data),
+                         static_cast<unsigned>(op.data / 1000));
+            return;
+        }
+    }
+}
+
 int Run(const Options& options) {
     uint64_t givenSession = 0;
     if (options.resource.empty() &&
@@ -340,6 +379,7 @@ int Run(const Options& options) {
     if (!text.errors.empty()) {
         return ReportParseErrors(options, text);
     }
+    NoteWholeMilliseconds(options, text.ops);
 
     VisaLibrary visa;
     VisaObject manager(visa);
@@ -416,10 +456,13 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);  // a FILE may begin with a slash
     app.add_flag("--json", options.json, "print the result as JSON");
     auto* repeat = app.add_option("-n,--repeat", options.repeat, "run the list N times and report the time per run")
-                       ->check(CLI::Range(1u, 100000000u));
+                       ->type_name("N")
+                       ->check(RunCount());
     app.footer("Exit codes: 0 the list returned success; 1 refused: the file cannot be opened, the VISA library or "
                "the resource cannot be opened, or the list returned an error status; 2 wrong usage, or a file that "
-               "does not parse (nothing was run).");
+               "does not parse (nothing was run).\n"
+               "The user's guide is share\\doc\\macroext\\GUIDE.md below the folder the package was unpacked or "
+               "installed to.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -29,7 +29,11 @@ void RunTimes::Add(double microseconds) {
         max_ = microseconds;
     }
     ++count_;
-    ++buckets_[BucketOf(microseconds)];
+    if (microseconds >= kHighestUs) {
+        ++beyond_;
+    } else {
+        ++buckets_[BucketOf(microseconds)];
+    }
 }
 
 double RunTimes::TimeAtRank(uint64_t rank) const {
@@ -46,7 +50,8 @@ double RunTimes::TimeAtRank(uint64_t rank) const {
             return std::min(std::max(MiddleOf(bucket), min_), max_);
         }
     }
-    return max_;
+    // Beyond the buckets nothing is known but that the time is there.
+    return std::min(std::max(kHighestUs, min_), max_);
 }
 
 double RunTimes::Median() const {

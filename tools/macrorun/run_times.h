@@ -12,8 +12,9 @@ public:
     // within kMedianPrecision of the true one (relative).
     static constexpr double kBucketRatio = 1.01;
     static constexpr double kMedianPrecision = 0.005;
-    // Times below kLowestUs count in the first bucket, times from kHighestUs
-    // on in the last; the median is kept within [Min(), Max()].
+    // Times below kLowestUs count in the first bucket; times from kHighestUs
+    // on are counted apart, and a median among them is reported as
+    // kHighestUs; the median is kept within [Min(), Max()].
     static constexpr double kLowestUs = 0.01;
     static constexpr double kHighestUs = 1e12;  // about 11.6 days
     static constexpr int kBuckets = 3240;       // log(kHighestUs / kLowestUs) / log(kBucketRatio), rounded up
@@ -35,5 +36,6 @@ private:
     uint64_t count_ = 0;
     double min_ = 0;
     double max_ = 0;
+    uint64_t beyond_ = 0;  // times from kHighestUs on
     uint32_t buckets_[kBuckets] = {};
 };

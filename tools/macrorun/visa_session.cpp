@@ -1,5 +1,7 @@
 #include "tools/macrorun/visa_session.h"
 
+#include "common/installed_library.h"
+
 namespace {
 
 template <typename Function>
@@ -11,7 +13,7 @@ Function Resolve(HMODULE module, const char* name) {
 
 VisaLibrary::VisaLibrary() {
     for (const char* name : {"ztvisa32.dll", "visa32.dll"}) {
-        module_ = LoadLibraryA(name);
+        module_ = LoadInstalledLibrary(name);
         if (module_ != nullptr) {
             fileName_ = name;
             break;
@@ -20,10 +22,10 @@ VisaLibrary::VisaLibrary() {
     if (module_ == nullptr) {
         return;
     }
-    openDefaultRM_ = Resolve<OpenDefaultRMFunction>(module_, "viOpenDefaultRM");
-    open_ = Resolve<OpenFunction>(module_, "viOpen");
-    close_ = Resolve<CloseFunction>(module_, "viClose");
-    statusDesc_ = Resolve<StatusDescFunction>(module_, "viStatusDesc");
+    openDefaultRM_ = Resolve<ViOpenDefaultRMFunction>(module_, "viOpenDefaultRM");
+    open_ = Resolve<ViOpenFunction>(module_, "viOpen");
+    close_ = Resolve<ViCloseFunction>(module_, "viClose");
+    statusDesc_ = Resolve<ViStatusDescFunction>(module_, "viStatusDesc");
 }
 
 VisaLibrary::~VisaLibrary() {

@@ -1,23 +1,17 @@
 #pragma once
 // The VISA library as macrorun uses it beside macroext.dll: opening a
 // resource by name and describing statuses. The library is the one that
-// macroext.dll binds ("ztvisa32.dll", else "visa32.dll"), so that the session
-// opened here is one that the DLL's calls understand.
+// macroext.dll binds ("ztvisa32.dll", else "visa32.dll", found the same way
+// and never in the current folder or PATH; one the process has loaded
+// already is used), so that the session opened here is one that the DLL's
+// calls understand.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define MACRORUN_VISA_CALL __stdcall
-#else
-#define MACRORUN_VISA_CALL
-#endif
-
-using ViSession = uint32_t;
-using ViObject = uint32_t;
-using ViStatus = int32_t;
+#include "macro/visa_api.h"
 
 class VisaLibrary {
 public:
@@ -39,19 +33,12 @@ public:
     std::string Describe(ViObject object, ViStatus status) const;
 
 private:
-    // Declared from the published VISA standard.
-    using OpenDefaultRMFunction = ViStatus(MACRORUN_VISA_CALL*)(ViSession* manager);
-    using OpenFunction = ViStatus(MACRORUN_VISA_CALL*)(ViSession manager, const char* name, uint32_t accessMode,
-                                                        uint32_t openTimeout, ViSession* session);
-    using CloseFunction = ViStatus(MACRORUN_VISA_CALL*)(ViObject object);
-    using StatusDescFunction = ViStatus(MACRORUN_VISA_CALL*)(ViObject object, ViStatus status, char description[256]);
-
     HMODULE module_ = nullptr;
     std::string fileName_;
-    OpenDefaultRMFunction openDefaultRM_ = nullptr;
-    OpenFunction open_ = nullptr;
-    CloseFunction close_ = nullptr;
-    StatusDescFunction statusDesc_ = nullptr;
+    ViOpenDefaultRMFunction openDefaultRM_ = nullptr;
+    ViOpenFunction open_ = nullptr;
+    ViCloseFunction close_ = nullptr;
+    ViStatusDescFunction statusDesc_ = nullptr;
 };
 
 // An open VISA object (a resource manager or a session), closed with it.

@@ -28,6 +28,8 @@ const NamedStatus kStatuses[] = {
     {0xBFFF0015, "VI_ERROR_TMO", nullptr},
     {0xBFFF001D, "VI_ERROR_NSUP_ATTR", nullptr},
     {0xBFFF0038, "VI_ERROR_BERR", nullptr},
+    {0xBFFF0051, "VI_ERROR_INV_OFFSET",
+     "A register address does not fit in this 32-bit process's VISA addresses; nothing was accessed."},
     {0xBFFF003C, "VI_ERROR_ALLOC", "Not enough memory for the operation."},
     {0xBFFF0067, "VI_ERROR_NSUP_OPER", nullptr},
     {0xBFFF0072, "VI_ERROR_RSRC_BUSY", nullptr},

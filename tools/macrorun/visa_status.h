@@ -9,7 +9,7 @@
 const char* VisaStatusName(int32_t status);
 
 // Our own description of a status that macroext.dll itself reports
-// (VI_ERROR_LIBRARY_NFOUND, VI_ERROR_ALLOC), for when no VISA library can
+// (VI_ERROR_LIBRARY_NFOUND, VI_ERROR_ALLOC, VI_ERROR_INV_OFFSET), for when no VISA library can
 // describe it; empty for every other status.
 const char* VisaStatusOwnDescription(int32_t status);
 

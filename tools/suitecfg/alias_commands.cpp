@@ -2,6 +2,9 @@
 // NAME: the device alias table ("Devices") and the VISA alias table
 // ("VISADevices") of the suite configuration key.
 
+#include <nlohmann/json.hpp>
+
+#include <utility>
 #include <vector>
 
 #include "config/suite_tables.h"
@@ -12,17 +15,22 @@
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/text_table.h"
 #include "tools/suitecfg/write_access.h"
 
 namespace {
 
-// Longest alias name and text the tool stores: the suite's components read
-// names and texts into buffers of fixed size, the texts into 1024
-// characters.
-const size_t kMaxAliasNameChars = 255;
-const size_t kMaxAliasTextChars = 1023;
+// A C0 control character or DEL, in UTF-8 (whose other bytes are all above).
+bool HoldsControlCharacter(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
 
 const char kAliasRule[] =
     "an alias name starts with an ASCII letter, holds only ASCII letters, digits, '_', '-' and '.', and ends with "
@@ -182,11 +190,18 @@ int Change(const std::string& ansiName, const std::vector<const AliasTable*>& ta
 int SetAlias(const Request& request, const std::vector<const AliasTable*>& tables) {
     if (!FollowsRule(request.name)) {
         Complain(RuleProblem("alias", request.name));
-        return kExitRefused;
+        return kExitUsage;
     }
     if (request.text.empty()) {
         Complain("alias: an empty text would delete the alias; use 'suitecfg alias --delete " + request.name + "'");
-        return kExitRefused;
+        return kExitUsage;
+    }
+    // A resource name is one line of printable text: a line break or a tab
+    // typed into the text is a slip, and would hide in every listing.
+    if (HoldsControlCharacter(request.text)) {
+        Complain("alias: the text " + Quoted(request.text) +
+                 " holds a control character (a line break, a tab, ...); an alias text is one line of text");
+        return kExitUsage;
     }
     std::string text;
     if (!Utf8ToAnsi(request.text, &text) || text.find('\0') != std::string::npos) {
@@ -197,7 +212,7 @@ int SetAlias(const Request& request, const std::vector<const AliasTable*>& table
     if (text.size() > kMaxAliasTextChars) {
         Complain("alias: the text " + Quoted(request.text) + " is too long: at most " +
                  std::to_string(kMaxAliasTextChars) + " characters");
-        return kExitRefused;
+        return kExitUsage;
     }
     return Change(request.name, tables, text);
 }
@@ -214,26 +229,74 @@ int DeleteAlias(const Request& request, const std::string& ansiName, const std::
     return Change(ansiName, holding, std::string());
 }
 
-// The row of an entry the narrow enumeration listed, its text null when the
-// enumeration could not read it; sets `lossy` when the row holds a mark.
-std::vector<std::string> ListedEntry(const AliasTable& table, const char* name, const char* text, bool* lossy) {
-    const EntryLoss loss = CheckStoredEntry(table.key, name);
-    *lossy = *lossy || loss.name;
+// An entry the narrow enumeration listed, as the suite reads it.
+struct ListedAlias {
+    std::string name;  // UTF-8
+    bool nameLossy = false;
+    // Null when the text cannot be read, with why.
+    const char* unreadable = nullptr;
+    ShownAlias text;
+};
+
+ListedAlias ListedEntry(const AliasTable& table, const AliasEntry& entry) {
+    ListedAlias listed;
+    listed.name = AnsiToUtf8(entry.name);
+    const EntryLoss loss = CheckStoredEntry(table.key, entry.name.c_str());
+    listed.nameLossy = loss.name;
     // The suite reads an entry's text by its name: one whose name lost
     // characters cannot be read at all.
     if (loss.name) {
-        return {table.name, TableText(AnsiToUtf8(name), true), "(text cannot be read by this name)"};
+        listed.unreadable = "(text cannot be read by this name)";
+    } else if (!entry.readable) {
+        listed.unreadable = "(text cannot be read: too long)";
+    } else if (!WideLookup(table, AnsiToWide(entry.name), &listed.text)) {
+        listed.text.text = AnsiToUtf8(entry.text);
+        listed.text.lossy = loss.text;
     }
-    if (text == nullptr) {
-        return {table.name, EscapeControls(AnsiToUtf8(name)), "(text cannot be read: too long)"};
+    return listed;
+}
+
+// The listed entries of the selected tables, in the registry's order.
+std::vector<std::pair<const AliasTable*, ListedAlias>> ListedEntries(const AliasTables& tables) {
+    std::vector<std::pair<const AliasTable*, ListedAlias>> listed;
+    for (const AliasTable* table : Selected(tables)) {
+        for (const AliasEntry& entry : ReadAliasTable(*table)) {
+            listed.push_back({table, ListedEntry(*table, entry)});
+        }
     }
-    ShownAlias shown;
-    if (!WideLookup(table, AnsiToWide(name), &shown)) {
-        shown.text = AnsiToUtf8(text);
-        shown.lossy = loss.text;
+    return listed;
+}
+
+// A member name as a JSON pointer writes it.
+std::string PointerToken(const std::string& name) {
+    std::string token;
+    for (char c : name) {
+        token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
     }
-    *lossy = *lossy || shown.lossy;
-    return {table.name, EscapeControls(AnsiToUtf8(name)), TableText(shown.text, shown.lossy)};
+    return token;
+}
+
+int ListJson(const Request& request) {
+    nlohmann::ordered_json tables = nlohmann::ordered_json::object();
+    for (const AliasTable* table : Selected(request.tables)) {
+        tables[table->name] = nlohmann::ordered_json::object();
+    }
+    nlohmann::ordered_json lossyTexts = nlohmann::ordered_json::array();
+    for (const auto& entry : ListedEntries(request.tables)) {
+        const ListedAlias& listed = entry.second;
+        const std::string pointer = std::string("/aliases/") + entry.first->name + "/" + PointerToken(listed.name);
+        tables[entry.first->name][listed.name] =
+            listed.unreadable != nullptr ? nlohmann::ordered_json() : nlohmann::ordered_json(listed.text.text);
+        if (listed.nameLossy || listed.text.lossy) {
+            lossyTexts.push_back(pointer);
+        }
+    }
+    nlohmann::ordered_json json;
+    json["aliases"] = tables;
+    json["writeRights"] = CallerWriteAccess() == WriteProblem::kNone;
+    json["lossyTexts"] = lossyTexts;
+    WriteLine(Stream::kOut, JsonText(json));
+    return kExitDone;
 }
 
 }  // namespace
@@ -249,7 +312,7 @@ int RunAlias(const Request& request) {
     if (!StoredName(request.name, &ansiName) ||
         (!FollowsRule(request.name) && Holding(ansiName, tables).empty())) {
         Complain(RuleProblem("alias", request.name));
-        return kExitRefused;
+        return kExitUsage;
     }
     if (request.deleteAlias) {
         return DeleteAlias(request, ansiName, tables);
@@ -258,15 +321,20 @@ int RunAlias(const Request& request) {
 }
 
 int RunAliases(const Request& request) {
+    if (request.json) {
+        return ListJson(request);
+    }
     TextTable listing;
     listing.AddRow({"TABLE", "ALIAS", "TEXT"});
     size_t entries = 0;
     bool lossy = false;
-    for (const AliasTable* table : Selected(request.tables)) {
-        for (const AliasEntry& entry : ReadAliasTable(*table)) {
-            listing.AddRow(ListedEntry(*table, entry.name.c_str(), entry.readable ? entry.text.c_str() : nullptr, &lossy));
-            ++entries;
-        }
+    for (const auto& entry : ListedEntries(request.tables)) {
+        const ListedAlias& listed = entry.second;
+        lossy = lossy || listed.nameLossy || listed.text.lossy;
+        listing.AddRow({entry.first->name, TableText(listed.name, listed.nameLossy),
+                        listed.unreadable != nullptr ? listed.unreadable
+                                                     : TableText(listed.text.text, listed.text.lossy)});
+        ++entries;
     }
     if (entries == 0) {
         WriteLine(Stream::kOut, "no aliases in " + TableNames(Selected(request.tables)) + NoRightsNote());

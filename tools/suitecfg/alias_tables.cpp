@@ -3,6 +3,7 @@
 #include "config/suite_settings.h"
 #include "config/suite_tables.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/text_encoding.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, c
     write.what = "alias " + DisplayText(alias) + " in " + table.name;
     write.target.subkey = table.name;
     write.target.createdWhenMissing = true;
-    write.values.push_back(alias);
+    write.values.push_back(AnsiToUtf8(alias));
     const AliasTable* chosen = &table;
     write.write = [chosen, alias, text] {
         const char* device = chosen == &kDeviceAliases ? text.c_str() : nullptr;
@@ -72,5 +73,49 @@ PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, c
         outcome.stored = (SetDeviceAlias(alias.c_str(), device, visa) & chosen->bit) != 0;
         return outcome;
     };
+    return write;
+}
+
+bool ReadStoredTable(const AliasTable& table, std::vector<StoredValue>* entries, LONG* status) {
+    *status = ReadStoredValues(table.key, entries);
+    return *status == ERROR_SUCCESS;
+}
+
+namespace {
+
+PlannedWrite StoredEntryStep(const AliasTable& table, const std::wstring& name) {
+    PlannedWrite write;
+    write.what = "alias " + EscapeControls(WideToUtf8(name)) + " in " + table.name;
+    write.target.subkey = table.name;
+    write.target.createdWhenMissing = true;
+    write.values.push_back(WideToUtf8(name));
+    return write;
+}
+
+}  // namespace
+
+PlannedWrite PlanStoredEntryWrite(const AliasTable& table, const StoredValue& entry) {
+    PlannedWrite write = StoredEntryStep(table, entry.name);
+    const std::wstring key = table.key;
+    write.write = [key, entry] { return StatusOutcome(WriteStoredValue(key, entry, true)); };
+    return write;
+}
+
+PlannedWrite PlanStoredEntryDelete(const AliasTable& table, const std::wstring& name) {
+    PlannedWrite write = StoredEntryStep(table, name);
+    const std::wstring key = table.key;
+    write.write = [key, name] { return StatusOutcome(DeleteStoredValue(key, name)); };
+    return write;
+}
+
+PlannedWrite PlanTableRemoval(const AliasTable& table, const std::vector<std::wstring>& entries) {
+    PlannedWrite write;
+    write.what = std::string("the table ") + table.name;
+    write.target.subkey = table.name;
+    for (const std::wstring& name : entries) {
+        write.values.push_back(WideToUtf8(name));
+    }
+    const std::wstring key = table.key;
+    write.write = [key] { return StatusOutcome(RemoveKeyIfEmpty(key)); };
     return write;
 }

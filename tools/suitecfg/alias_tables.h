@@ -2,12 +2,22 @@
 // The two alias tables of the suite configuration key, "Devices" and
 // "VISADevices", as the alias commands and the export and import see them:
 // read through the support layer's lookups and enumerations, written as
-// steps of a change plan. Names and texts are in the ANSI code page.
+// steps of a change plan, names and texts in the ANSI code page; and, for a
+// backup and its restore, every entry exactly as stored, through the UTF-16
+// registry calls.
 
 #include <string>
 #include <vector>
 
 #include "tools/suitecfg/change_plan.h"
+#include "tools/suitecfg/stored_values.h"
+
+// Longest alias name and text the alias command stores: the suite's
+// components read names and texts into buffers of fixed size, the texts into
+// 1024 characters. A restore of a backup writes back whatever the tables
+// held, beyond these too.
+const size_t kMaxAliasNameChars = 255;
+const size_t kMaxAliasTextChars = 1023;
 
 struct AliasTable {
     const char* name;     // the subkey, as the tool shows it
@@ -47,3 +57,15 @@ bool HoldsEntry(const AliasTable& table, const std::string& alias);
 
 // Stores `text` as the alias's entry of the table; the empty text deletes it.
 PlannedWrite PlanAliasWrite(const AliasTable& table, const std::string& alias, const std::string& text);
+
+// Every entry of the table exactly as stored (UTF-16 names, any type, any
+// bytes); false with the registry status when the table exists but cannot
+// be read. A missing table has no entries.
+bool ReadStoredTable(const AliasTable& table, std::vector<StoredValue>* entries, LONG* status);
+
+// Stores the entry byte for byte, creating the table when it is missing.
+PlannedWrite PlanStoredEntryWrite(const AliasTable& table, const StoredValue& entry);
+// Removes the table while it holds nothing.
+PlannedWrite PlanTableRemoval(const AliasTable& table, const std::vector<std::wstring>& entries);
+// Deletes the entry of that exact name.
+PlannedWrite PlanStoredEntryDelete(const AliasTable& table, const std::wstring& name);

@@ -8,20 +8,26 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/suitecfg/named_settings.h"
+#include "tools/suitecfg/stored_values.h"
 #include "tools/suitecfg/write_access.h"
 
 struct PlannedWrite {
     std::string what;  // for messages: "Gpib32Status", "alias dmm in VISADevices"
     WriteTarget target;
-    // The values (ANSI names, in the target key) the write may change,
+    // The values (UTF-8 names, in the target key) the write may change,
     // noted before it and put back when the change is undone.
     std::vector<std::string> values;
     std::function<WriteOutcome()> write;
 };
+
+// What a write that answers a registry status reports.
+WriteOutcome StatusOutcome(LONG status);
 
 // The first target of the plan that cannot be written, as a one-sentence
 // reason naming the step's `what` (or `change`, when given, for the plan as
@@ -34,9 +40,36 @@ struct PlanOutcome {
     std::string problem;  // when not done: what failed and what was put back
 };
 
+// What a change had before it wrote: the values it touches, noted through
+// the UTF-16 registry calls, and the tables it creates. A change that reads
+// through getters which may store (a getter that moves a value from an older
+// name) notes those values first, so that the put-back covers the read too.
+class ChangeJournal {
+public:
+    // Notes what the write touches, once per value; false with `problem`
+    // when a value exists but cannot be read (the change must not go on).
+    bool Note(const PlannedWrite& write, std::string* problem);
+    // Puts back every noted value, the latest first, and removes the tables
+    // the change created when they hold nothing else. `restored` counts the
+    // values that had changed; the texts name what could not be put back.
+    std::vector<std::string> RollBack(size_t* restored) const;
+
+private:
+    struct Noted {
+        std::wstring subkey;
+        bool present = false;
+        StoredValue value;
+    };
+    std::vector<Noted> values_;
+    std::set<std::pair<std::wstring, std::wstring>> noted_;
+    std::set<std::wstring> examinedKeys_;
+    std::vector<std::wstring> createdKeys_;
+};
+
 // Writes in order, for a plan whose targets passed PreflightProblem (the
-// caller checks first, before it reads what it compares with). On a failed
-// write everything
-// noted is put back as it was, keys the plan created removed, and the
-// problem says so (or names what could not be put back).
+// caller checks first, before it reads what it compares with), noting each
+// write in `journal` just before it. On a failed write everything noted is
+// put back as it was, tables the plan created removed, and the problem says
+// so (or names what could not be put back).
+PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, ChangeJournal* journal);
 PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tools/suitecfg/registry_names.h"
+#include "tools/suitecfg/text_encoding.h"
+
 namespace {
 
 // Longer input says nothing more about which name was meant.
@@ -9,18 +12,11 @@ const size_t kComparedChars = 256;
 const size_t kMaxEdits = 2;
 const size_t kMinPrefixChars = 3;
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), Lower);
-    return text;
-}
-
 // Edits (insert, delete, replace, swap of neighbours) that turn `a` into `b`,
 // keeping the last two rows only.
-size_t EditDistance(const std::string& a, const std::string& b) {
+// Characters are compared as the registry compares names, case ignored
+// in every script.
+size_t EditDistance(const std::wstring& a, const std::wstring& b) {
     std::vector<size_t> before(b.size() + 1);
     std::vector<size_t> previous(b.size() + 1);
     std::vector<size_t> row(b.size() + 1);
@@ -30,9 +26,9 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     for (size_t i = 1; i <= a.size(); ++i) {
         row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            const size_t substitution = previous[j - 1] + (SameRegistryChar(a[i - 1], b[j - 1]) ? 0 : 1);
             row[j] = std::min({previous[j] + 1, row[j - 1] + 1, substitution});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+            if (i > 1 && j > 1 && SameRegistryChar(a[i - 1], b[j - 2]) && SameRegistryChar(a[i - 2], b[j - 1])) {
                 row[j] = std::min(row[j], before[j - 2] + 1);
             }
         }
@@ -51,7 +47,8 @@ size_t AllowedEdits(size_t length) {
 
 std::vector<std::string> ClosestNames(const std::string& typed, const std::vector<std::string>& known,
                                       size_t count) {
-    const std::string wanted = LowerAscii(typed.substr(0, kComparedChars));
+    std::wstring wanted = Utf8ToWide(typed);
+    wanted.resize(std::min(wanted.size(), kComparedChars));
     const size_t allowed = AllowedEdits(wanted.size());
     struct Candidate {
         bool prefix;
@@ -60,8 +57,9 @@ std::vector<std::string> ClosestNames(const std::string& typed, const std::vecto
     };
     std::vector<Candidate> candidates;
     for (size_t i = 0; i < known.size(); ++i) {
-        const std::string name = LowerAscii(known[i]);
-        const bool prefix = wanted.size() >= kMinPrefixChars && name.compare(0, wanted.size(), wanted) == 0;
+        const std::wstring name = Utf8ToWide(known[i]);
+        const bool prefix = wanted.size() >= kMinPrefixChars && name.size() >= wanted.size() &&
+                            SameRegistryName(name.substr(0, wanted.size()), wanted);
         const size_t distance = EditDistance(wanted, name);
         if (prefix || distance <= allowed) {
             candidates.push_back({prefix, distance, i});

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Up to `count` of `known` that are a likely slip for what was typed, nearest
-// first; the case of ASCII letters is ignored. A name is near when it is at
+// first; case is ignored as the registry ignores it. A name is near when it is at
 // most two edits away (a swap of two neighbouring letters is one edit) and no
 // more than a third of the typed length, rounded up; or when it starts with
 // what was typed and that is at least three characters long. Names that

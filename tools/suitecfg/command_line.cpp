@@ -25,6 +25,7 @@ const CommandEntry kCommands[] = {
     {"show", Command::kShow, "Show the suite identity, configuration key, named settings, version and paths"},
     {"get", Command::kGet, "Print the value of one named setting"},
     {"set", Command::kSet, "Store a value for one named setting"},
+    {"reset", Command::kReset, "Delete one named setting's stored value, so that the suite reads its default"},
     {"export", Command::kExport, "Write the stored named settings that can be set as JSON"},
     {"import", Command::kImport, "Check a JSON export as a whole, then store its settings"},
     {"aliases", Command::kAliases, "List the device and VISA alias tables"},
@@ -85,8 +86,13 @@ void Build(CLI::App& app, Request* request) {
                          "Print the product version and exit");
     app.footer(
         "Settings are named by their registry value names; case is ignored.\n"
-        "Options begin with --; a value that begins with - goes after --, as in: alias dmm -- -A.\n"
-        "Exit codes: 0 done, 1 not found or refused, 2 wrong usage.");
+        "Options are long (--name), and -h is --help; a value that begins with - goes after --,\n"
+        "as in: alias dmm -- -A.\n"
+        "Exit codes: 0 done; 1 the machine refused or lacks something (not found, no write rights,\n"
+        "not installed, a registry failure); 2 wrong input that cannot succeed as given (usage, an\n"
+        "unknown setting, a value of the wrong form, an invalid alias, a malformed file).\n"
+        "The user's guide is share\\doc\\macroext\\GUIDE.md below the folder the package was\n"
+        "unpacked or installed to.");
 
     auto subcommand = [&](Command which) {
         for (const CommandEntry& entry : kCommands) {
@@ -99,25 +105,40 @@ void Build(CLI::App& app, Request* request) {
         return static_cast<CLI::App*>(nullptr);
     };
 
+    const char* const jsonHelp = "One JSON object for scripts (keys described in the README)";
     CLI::App* show = subcommand(Command::kShow);
-    show->add_flag("--json", request->json, "One JSON object for scripts (keys described in the README)");
+    show->add_flag("--json", request->json, jsonHelp);
 
     CLI::App* get = subcommand(Command::kGet);
     get->add_option("NAME", request->name, "Value name of the setting, e.g. Gpib32Status")->required();
+    get->add_flag("--json", request->json, jsonHelp);
 
     CLI::App* set = subcommand(Command::kSet);
     set->add_option("NAME", request->name, "Value name of the setting, e.g. Gpib32Status")->required();
     set->add_option("VALUE", request->value, "The new value in the setting's form (see 'suitecfg show')")->required();
 
+    CLI::App* reset = subcommand(Command::kReset);
+    reset->add_option("NAME", request->name, "Value name of the setting, e.g. Gpib32Status")->required();
+
     CLI::App* exportCommand = subcommand(Command::kExport);
-    exportCommand->add_option("FILE", request->file, "File to write; standard output when left out");
+    const auto fileNamed = [](const std::string& name) {
+        return name.empty() ? std::string("an empty file name names no file (- is standard input or output)")
+                            : std::string();
+    };
+    exportCommand->add_option("FILE", request->file, "File to write; - or left out: standard output")
+        ->check(fileNamed);
 
     CLI::App* importCommand = subcommand(Command::kImport);
     importCommand->add_option("FILE", request->file, "A file written by 'suitecfg export'; - reads standard input")
-        ->required();
+        ->required()
+        ->check(fileNamed);
+    importCommand->add_flag("--dry-run", request->dryRun, "Print what the import would change and write nothing");
+    importCommand->add_flag("--to-this-machine", request->toThisMachine,
+                            "Import a backup of another configuration key (another suite identity) here");
 
     CLI::App* aliases = subcommand(Command::kAliases);
     AddTableOptions(aliases, &request->tables);
+    aliases->add_flag("--json", request->json, jsonHelp);
 
     CLI::App* alias = subcommand(Command::kAlias);
     alias->add_option("NAME", request->name, "The alias: a letter, then letters, digits, _ - or ., ending in a "
@@ -134,10 +155,11 @@ void Build(CLI::App& app, Request* request) {
     remove->excludes(text);
     AddTableOptions(alias, &request->tables);
 
-    subcommand(Command::kInterfaces);
+    subcommand(Command::kInterfaces)->add_flag("--json", request->json, jsonHelp);
     subcommand(Command::kRunList);
 
     CLI::App* gpib = subcommand(Command::kGpib);
+    gpib->add_flag("--json", request->json, jsonHelp);
     gpib->add_option("BOARD", request->boards,
                      "Board numbers to test, 0 to " + std::to_string(kLastBoard) + " (default 0 1 2 3)")
         ->check(WholeNumber(kFirstBoard, kLastBoard));

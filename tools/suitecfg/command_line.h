@@ -10,6 +10,7 @@ enum class Command {
     kShow,
     kGet,
     kSet,
+    kReset,
     kExport,
     kImport,
     kAliases,
@@ -29,10 +30,12 @@ struct AliasTables {
 // What the command line asked for. Texts are UTF-8.
 struct Request {
     Command command = Command::kShow;
-    bool json = false;           // show
-    std::string name;            // get, set, alias
+    bool json = false;           // show, get, aliases, interfaces, gpib
+    std::string name;            // get, set, reset, alias
     std::string value;           // set
-    std::string file;            // export (empty: standard output), import
+    std::string file;            // export (empty or -: standard output), import (-: standard input)
+    bool dryRun = false;         // import --dry-run
+    bool toThisMachine = false;  // import --to-this-machine
     AliasTables tables;          // aliases, alias
     bool deleteAlias = false;    // alias --delete
     bool hasText = false;        // alias NAME TEXT

@@ -7,6 +7,7 @@
 int RunShow(const Request& request);
 int RunGet(const Request& request);
 int RunSet(const Request& request);
+int RunReset(const Request& request);
 int RunExport(const Request& request);
 int RunImport(const Request& request);
 int RunAliases(const Request& request);

@@ -3,6 +3,12 @@
 
 enum ExitCode : int {
     kExitDone = 0,     // the command did what was asked
-    kExitRefused = 1,  // something was not found, or a change was refused
-    kExitUsage = 2,    // the command line was wrong
+    // The machine refuses or lacks something: an entry not found, no write
+    // rights, the suite not installed, a registry failure. Run again later,
+    // or elsewhere, it may succeed.
+    kExitRefused = 1,
+    // The input is wrong and cannot succeed when run again as given: the
+    // command line, an unknown setting, a value out of range or of the wrong
+    // form, an invalid alias name or text, a malformed file.
+    kExitUsage = 2,
 };

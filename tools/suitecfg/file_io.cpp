@@ -2,27 +2,24 @@
 
 #include <windows.h>
 
+#include "common/kernel_handle.h"
 #include "tools/suitecfg/text_encoding.h"
+
+const char kStandardStream[] = "-";
 
 namespace {
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle, bool owned = true) : handle_(handle), owned_(owned) {}
-    ~FileHandle() {
-        if (owned_ && valid()) {
-            CloseHandle(handle_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-    bool owned_;
+// A file opened by name, or standard input or output (which the process
+// owns and which is not closed here).
+struct OpenedFile {
+    KernelHandle owned;
+    HANDLE handle = nullptr;
 };
+
+bool IsFolder(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 std::string SystemMessage(DWORD error) {
     wchar_t* text = nullptr;
@@ -39,23 +36,47 @@ std::string SystemMessage(DWORD error) {
     return (utf8.empty() ? "system error" : utf8) + " (" + std::to_string(error) + ")";
 }
 
+// Opens the named file, or takes the standard handle for "-"; false with
+// `problem` saying why.
+bool OpenFile(const std::string& name, bool forWriting, OpenedFile* file, std::string* problem) {
+    if (name == kStandardStream) {
+        file->handle = GetStdHandle(forWriting ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE);
+        if (file->handle == nullptr || file->handle == INVALID_HANDLE_VALUE) {
+            *problem = std::string("there is no standard ") + (forWriting ? "output" : "input");
+            return false;
+        }
+        return true;
+    }
+    const std::wstring wide = Utf8ToWide(name);
+    if (IsFolder(wide)) {
+        *problem = "it is a folder, not a file";
+        return false;
+    }
+    const HANDLE opened = forWriting ? CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr)
+                                     : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        *problem = SystemMessage(GetLastError());
+        return false;
+    }
+    file->owned.Reset(opened);
+    file->handle = opened;
+    return true;
+}
+
 }  // namespace
 
 FileRead ReadWholeFile(const std::string& name, size_t limit, std::string* content, std::string* problem) {
-    const bool standardInput = name == "-";
-    FileHandle file(standardInput ? GetStdHandle(STD_INPUT_HANDLE)
-                                  : CreateFileW(Utf8ToWide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                    !standardInput);
-    if (!file.valid()) {
-        *problem = SystemMessage(GetLastError());
+    OpenedFile file;
+    if (!OpenFile(name, false, &file, problem)) {
         return FileRead::kCannotRead;
     }
     content->clear();
     char buffer[65536];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+        if (!ReadFile(file.handle, buffer, sizeof buffer, &read, nullptr)) {
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE) {
                 break;  // the writer of standard input has finished
@@ -76,17 +97,15 @@ FileRead ReadWholeFile(const std::string& name, size_t limit, std::string* conte
 }
 
 bool WriteWholeFile(const std::string& name, const std::string& content, std::string* problem) {
-    FileHandle file(CreateFileW(Utf8ToWide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        *problem = SystemMessage(GetLastError());
+    OpenedFile file;
+    if (!OpenFile(name, true, &file, problem)) {
         return false;
     }
     size_t done = 0;
     while (done < content.size()) {
         DWORD written = 0;
         DWORD chunk = content.size() - done > 65536 ? 65536 : static_cast<DWORD>(content.size() - done);
-        if (!WriteFile(file.get(), content.data() + done, chunk, &written, nullptr) || written == 0) {
+        if (!WriteFile(file.handle, content.data() + done, chunk, &written, nullptr) || written == 0) {
             *problem = SystemMessage(GetLastError());
             return false;
         }

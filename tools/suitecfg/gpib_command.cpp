@@ -1,7 +1,11 @@
 // suitecfg gpib [BOARD...]: what the suite's GPIB-32 probe finds: the
 // installed library's copyright text and whether boards are present.
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "config/suite_settings.h"
 #include "gpib/gpib32_probe.h"
@@ -9,34 +13,79 @@
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/setting_json.h"
+#include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/text_table.h"
 
-int RunGpib(const Request& request) {
-    // Each query loads the library afresh, so the text is copied at once.
-    const std::string copyright = GetGpib32CopyrightText();
-    const bool installed = copyright != GPIB32_NOT_INSTALLED_TEXT;
+namespace {
 
+struct GpibFindings {
+    int status = 0;  // the Gpib32Status setting
+    bool installed = false;
+    std::string copyright;
+    std::vector<std::pair<int32_t, bool>> boards;  // board number, present
+};
+
+GpibFindings Probe(const std::vector<int32_t>& asked) {
+    GpibFindings findings;
+    findings.status = GetGpib32Status();
+    // Each query loads the library afresh, so the text is copied at once.
+    findings.copyright = GetGpib32CopyrightText();
+    findings.installed = findings.copyright != GPIB32_NOT_INSTALLED_TEXT;
+    if (!findings.installed) {
+        return findings;
+    }
+    const std::vector<int32_t> boards = asked.empty() ? std::vector<int32_t>{0, 1, 2, 3} : asked;
+    for (int32_t board : boards) {
+        findings.boards.push_back({board, IsGpib32BoardPresent(board) != 0});
+    }
+    return findings;
+}
+
+void PrintJson(const GpibFindings& findings) {
+    nlohmann::ordered_json boards = nlohmann::ordered_json::object();
+    for (const auto& board : findings.boards) {
+        boards["GPIB" + std::to_string(board.first)] = board.second;
+    }
+    nlohmann::ordered_json json;
+    json["gpib32Status"] = findings.status;
+    json["installed"] = findings.installed;
+    json["copyrightText"] = findings.installed ? nlohmann::ordered_json(AnsiToUtf8(findings.copyright)) : nlohmann::ordered_json();
+    json["boards"] = boards;
+    WriteLine(Stream::kOut, JsonText(json));
+}
+
+void PrintTable(const GpibFindings& findings) {
     TextTable table;
-    table.AddRow({"Gpib32Status", std::to_string(GetGpib32Status())});
-    if (!installed) {
-        table.AddRow({"GPIB-32 library", "not installed"});
-        Write(Stream::kOut, table.Render());
+    table.AddRow({"Gpib32Status", std::to_string(findings.status)});
+    table.AddRow({"GPIB-32 library", findings.installed ? "installed" : "not installed"});
+    if (findings.installed) {
+        table.AddRow({"Copyright text", findings.copyright.empty() ? "(none exported)" : DisplayText(findings.copyright)});
+    }
+    for (const auto& board : findings.boards) {
+        table.AddRow({"GPIB" + std::to_string(board.first), board.second ? "present" : "absent"});
+    }
+    Write(Stream::kOut, table.Render());
+}
+
+}  // namespace
+
+int RunGpib(const Request& request) {
+    const GpibFindings findings = Probe(request.boards);
+    if (request.json) {
+        PrintJson(findings);
+    } else {
+        PrintTable(findings);
+    }
+    if (!findings.installed) {
         // The probe's own words, without the line break it starts with.
         Complain("gpib: " + DisplayText(std::strchr(GPIB32_NOT_INSTALLED_TEXT, '<')));
         return kExitRefused;
     }
-    table.AddRow({"GPIB-32 library", "installed"});
-    table.AddRow({"Copyright text", copyright.empty() ? "(none exported)" : DisplayText(copyright)});
-
-    const bool asked = !request.boards.empty();
-    const std::vector<int32_t> boards = asked ? request.boards : std::vector<int32_t>{0, 1, 2, 3};
     bool allPresent = true;
-    for (int32_t board : boards) {
-        const bool present = IsGpib32BoardPresent(board) != 0;
-        allPresent = allPresent && present;
-        table.AddRow({"GPIB" + std::to_string(board), present ? "present" : "absent"});
+    for (const auto& board : findings.boards) {
+        allPresent = allPresent && board.second;
     }
-    Write(Stream::kOut, table.Render());
     // Boards asked for by number are expected to be there.
-    return asked && !allPresent ? kExitRefused : kExitDone;
+    return !request.boards.empty() && !allPresent ? kExitRefused : kExitDone;
 }

@@ -39,6 +39,7 @@ int Dispatch(const Request& request) {
     case Command::kShow: return RunShow(request);
     case Command::kGet: return RunGet(request);
     case Command::kSet: return RunSet(request);
+    case Command::kReset: return RunReset(request);
     case Command::kExport: return RunExport(request);
     case Command::kImport: return RunImport(request);
     case Command::kAliases: return RunAliases(request);

@@ -1,11 +1,14 @@
 #include "tools/suitecfg/named_settings.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "config/bounded_text.h"
 #include "config/suite_registry.h"
 #include "config/suite_settings.h"
+#include "diag/io_ready.h"
+#include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/text_encoding.h"
 
 namespace {
@@ -56,47 +59,120 @@ DWORD Dword(int64_t number) {
     return static_cast<DWORD>(number);
 }
 
+const char kVisaInfo[] = "VISAInfo";
+const char kMinimumVersionName[] = "1394VersionCheck";
+const char kWaitReadyName[] = IO_READY_TIMEOUT_VALUE;
+
+// The version check reads at most this many bytes of its value; a longer
+// value counts as none.
+const DWORD kMinimumVersionBytes = 256;
+
+// The stored text of a value of the configuration key, read as the suite's
+// text reader reads it into `capacity` bytes; false when nothing is stored
+// or it does not fit. Asked with two defaults, so that no stored text is
+// mistaken for the default.
+bool StoredSuiteText(const char* name, DWORD capacity, std::string* text) {
+    std::vector<char> buffer(capacity);
+    const char* const defaults[] = {"\x01", "\x02"};
+    for (const char* defaultText : defaults) {
+        const int count = ReadSuiteString(name, defaultText, buffer.data(), capacity);
+        if (count != 1 || std::strcmp(buffer.data(), defaultText) != 0) {
+            *text = buffer.data();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The minimum driver version as the version check forms it from the stored
+// text: four numbers "%u.%u.%u.%u", those not given 0, two halves of
+// (a << 16 | b) and (c << 16 | d).
+SettingValue MinimumVersion() {
+    SettingValue value;
+    std::string text;
+    if (!StoredSuiteText(kMinimumVersionName, kMinimumVersionBytes + 1, &text)) {
+        value.callersDefault = true;
+        return value;
+    }
+    unsigned int parts[4] = {};
+    std::sscanf(text.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+    const uint32_t high = (parts[0] << 16) | parts[1];
+    const uint32_t low = (parts[2] << 16) | parts[3];
+    value.number = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+    return value;
+}
+
+WriteOutcome StoreMinimumVersion(int64_t number) {
+    return Stored(WriteSuiteString(kMinimumVersionName, MinimumVersionText(number).c_str()));
+}
+
 const std::vector<NamedSetting> kSettings = {
     {"Gpib32Status", SettingForm::kInteger, SettingKey::kSuite, true,
      [] { return Number(GetGpib32Status()); },
-     [](int64_t n) { return Stored(SetGpib32Status(Int(n))); }},
+     [](int64_t n) { return Stored(SetGpib32Status(Int(n))); },
+     {"Gpib32Status"}},
     {"Gpib32StatusSysWow64", SettingForm::kInteger, SettingKey::kSuite, true,
      [] { return Number(GetGpib32StatusSysWow64()); },
-     [](int64_t n) { return Stored(SetGpib32StatusSysWow64(Int(n))); }},
+     [](int64_t n) { return Stored(SetGpib32StatusSysWow64(Int(n))); },
+     {"Gpib32StatusSysWow64"}},
     {"Zantrel488Enabled", SettingForm::kBoolean, SettingKey::kSuite, true,
      [] { return Number(GetZantrel488Enabled()); },
-     [](int64_t n) { return Stored(SetZantrel488Enabled(Int(n))); }},
+     [](int64_t n) { return Stored(SetZantrel488Enabled(Int(n))); },
+     {"Zantrel488Enabled"}},
     {"Zantrel488Warning", SettingForm::kBoolean, SettingKey::kSuite, true,
-     [] { return Number(GetZantrel488Warning()); }, nullptr},
+     [] { return Number(GetZantrel488Warning()); }, nullptr, {"Zantrel488Warning"}},
     {"UseLegacyPxiInstrFormat", SettingForm::kIntegerOrBoolean, SettingKey::kSuite, true,
      [] { return Number(GetUseLegacyPxiInstrFormat()); },
-     [](int64_t n) { return Stored(SetUseLegacyPxiInstrFormat(Int(n))); }},
+     [](int64_t n) { return Stored(SetUseLegacyPxiInstrFormat(Int(n))); },
+     {"UseLegacyPxiInstrFormat"}},
     {"IOControlHidden", SettingForm::kIntegerOrBoolean, SettingKey::kSuite, true,
      [] { return Number(GetIOControlHidden()); },
-     [](int64_t n) { return Stored(SetIOControlHidden(Int(n))); }},
+     [](int64_t n) { return Stored(SetIOControlHidden(Int(n))); },
+     {"IOControlHidden"}},
     {"InstallLevel", SettingForm::kInteger, SettingKey::kSuite, true,
-     [] { return Number(GetInstallLevel()); }, nullptr},
+     [] { return Number(GetInstallLevel()); }, nullptr, {"InstallLevel"}},
     {"RmDialogHidden", SettingForm::kDword, SettingKey::kSuite, false,
      [] { return Number(GetRmDialogHidden()); },
-     [](int64_t n) { return Status(SetRmDialogHidden(Dword(n))); }},
+     [](int64_t n) { return Status(SetRmDialogHidden(Dword(n))); },
+     {"RmDialogHidden"}},
+    // The setter also removes the flag's older value name.
     {"TessalineVisaPresent", SettingForm::kDword, SettingKey::kSuite, false,
      [] { return Number(GetTessalineVisaPresent()); },
-     [](int64_t n) { return Status(SetTessalineVisaPresent(Dword(n))); }},
+     [](int64_t n) { return Status(SetTessalineVisaPresent(Dword(n))); },
+     {"TessalineVisaPresent", "VLVisaPresent"}},
     {"AutoStartIOServer", SettingForm::kCharacter, SettingKey::kSuite, false,
-     [] { return Character(GetAutoStartIOServer()); }, nullptr},
+     [] { return Character(GetAutoStartIOServer()); }, nullptr, {"AutoStartIOServer"}},
     {"IoControlStartupTimeoutMilliseconds", SettingForm::kTimeout, SettingKey::kSuite, false,
-     [] { return Timeout(GetIoControlStartupTimeout); }, nullptr},
+     [] { return Timeout(GetIoControlStartupTimeout); }, nullptr, {"IoControlStartupTimeoutMilliseconds"}},
     {"NkoStartupTimeoutMilliseconds", SettingForm::kTimeout, SettingKey::kSuite, false,
-     [] { return Timeout(GetNkoStartupTimeout); }, nullptr},
+     [] { return Timeout(GetNkoStartupTimeout); }, nullptr, {"NkoStartupTimeoutMilliseconds"}},
+    // Read by WaitForIOReady and suitecfg wait-ready, with full access.
+    {kWaitReadyName, SettingForm::kMilliseconds, SettingKey::kSuite, false,
+     [] { return Number(GetWaitForIOReadyTimeout()); },
+     [](int64_t n) { return Stored(WriteSuiteInt(kWaitReadyName, Int(n))); },
+     {kWaitReadyName}},
+    // Read by the 1394 driver gate of viMacroExt, with full access.
+    {kMinimumVersionName, SettingForm::kMinimumVersion, SettingKey::kSuite, false, MinimumVersion,
+     StoreMinimumVersion, {kMinimumVersionName}},
     {"Logging", SettingForm::kLoggingMode, SettingKey::kVisaInfo, false,
      [] { return Number(GetVisaLogging()); },
-     [](int64_t n) { return Status(SetVisaLogging(Int(n))); }},
+     [](int64_t n) { return Status(SetVisaLogging(Int(n))); },
+     {"Logging"}},
     {"DefaultLockWait", SettingForm::kDword, SettingKey::kVisaInfo, false,
      [] { return Number(GetDefaultLockWait()); },
-     [](int64_t n) { return Status(SetDefaultLockWait(Dword(n))); }},
+     [](int64_t n) { return Status(SetDefaultLockWait(Dword(n))); },
+     {"DefaultLockWait"}},
 };
 
-const char kVisaInfo[] = "VISAInfo";
+// Whether a value of the name is stored in the setting's key, of whatever
+// type, asked with query rights only.
+bool IsValueStored(SettingKey key, const char* name) {
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    const LONG status = key == SettingKey::kVisaInfo ? ReadSuiteSubkeyValue(kVisaInfo, name, &type, nullptr, &size)
+                                                     : ReadSuiteValue(name, &type, nullptr, &size);
+    return status != ERROR_FILE_NOT_FOUND;
+}
 
 // The text readers answer with the default text when nothing can be read;
 // asking with two defaults tells that apart from any stored data, an empty
@@ -146,6 +222,33 @@ std::vector<std::string> SettingNames() {
 
 bool IsSettingStored(const NamedSetting& setting) {
     return ReadsStored(setting);
+}
+
+bool HoldsStoredValue(const NamedSetting& setting) {
+    for (const char* name : setting.writes) {
+        if (IsValueStored(setting.key, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WriteOutcome ResetSetting(const NamedSetting& setting) {
+    WriteOutcome outcome;
+    outcome.stored = true;
+    for (const char* name : setting.writes) {
+        if (!IsValueStored(setting.key, name)) {
+            continue;
+        }
+        // No data deletes the value; VISAInfo exists, as the value is in it.
+        const int deleted = setting.key == SettingKey::kVisaInfo
+                                ? WriteSuiteSubkeyValue(kVisaInfo, name, REG_NONE, nullptr, 0)
+                                : WriteSuiteString(name, nullptr);
+        if (deleted == 0) {
+            return Stored(0);
+        }
+    }
+    return outcome;
 }
 
 std::string SettingKeyPath(const NamedSetting& setting) {

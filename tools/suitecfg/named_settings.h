@@ -19,21 +19,26 @@ enum class SettingForm {
     kLoggingMode,       // OFF, ODS or BEXL
     kCharacter,         // one character of text
     kTimeout,           // milliseconds; when not stored each caller uses its own default
+    kMilliseconds,      // milliseconds from 1 up; when not stored the suite's own default
+    kMinimumVersion,    // a file version a.b.c.d; when not stored there is no minimum
 };
 
 // Where the value lives: the suite configuration key or its subkey VISAInfo.
 enum class SettingKey { kSuite, kVisaInfo };
 
 struct SettingValue {
-    // A timeout that is not stored: the caller's default applies.
+    // A timeout that is not stored: the caller's default applies; a minimum
+    // version that is not stored: there is none.
     bool callersDefault = false;
-    int64_t number = 0;  // every form but kCharacter
+    // Every form but kCharacter. A minimum version holds its two halves as
+    // the version check compares them: the high half in bits 32 to 63.
+    int64_t number = 0;
     std::string text;    // kCharacter, in the ANSI code page
 };
 
 // What a setter reported: the writers of the typed access answer stored or
-// not; the direct setters also give the registry status of their open or
-// write.
+// not and give no reason; the direct setters also give the registry status
+// of their open or write.
 struct WriteOutcome {
     bool stored = false;
     bool hasStatus = false;
@@ -52,6 +57,10 @@ struct NamedSetting {
     // Null when the suite has no setter: the value is written by the suite's
     // installer and only read.
     WriteOutcome (*set)(int64_t number);
+    // Every value name (in the setting's key) that the setter may change,
+    // the setting's own first: a change notes them before it writes and puts
+    // them back when it is undone, and a reset deletes them.
+    std::vector<const char*> writes;
 };
 
 const std::vector<NamedSetting>& NamedSettings();
@@ -65,6 +74,15 @@ std::vector<std::string> SettingNames();
 // setting lives. The VISAInfo values are looked for with full access, as the
 // suite reads them, so that a caller without write rights sees none.
 bool IsSettingStored(const NamedSetting& setting);
+
+// True when a value of any name the setting's setter writes is stored, of
+// whatever type; asked with query rights only, so every user can tell.
+bool HoldsStoredValue(const NamedSetting& setting);
+
+// Deletes every value the setting's setter writes, so that the suite reads
+// its default again. Only values that are stored are deleted; stored is true
+// when there was nothing to delete.
+WriteOutcome ResetSetting(const NamedSetting& setting);
 
 // "HKLM\<configuration key>" or "HKLM\<configuration key>\VISAInfo".
 std::string SettingKeyPath(const NamedSetting& setting);

@@ -1,6 +1,7 @@
 #include "tools/suitecfg/setting_forms.h"
 
 #include <climits>
+#include <cstdint>
 
 #include "config/bounded_text.h"
 #include "config/suite_settings.h"
@@ -21,6 +22,9 @@ bool NumberRange(SettingForm form, Range* range) {
         return true;
     case SettingForm::kDword:
         *range = {0, UINT_MAX};
+        return true;
+    case SettingForm::kMilliseconds:
+        *range = {1, INT_MAX};
         return true;
     default:
         return false;
@@ -48,8 +52,8 @@ bool FindWord(const Word (&words)[N], const std::string& text, int64_t* number) 
     return false;
 }
 
-// A decimal whole number, optionally signed, with nothing around it. Digits
-// beyond any 64-bit number are reported as out of range, not as a wrong form.
+// A decimal whole number, optionally signed, with nothing around it. A
+// magnitude beyond 64 bits is told apart from a text of the wrong form.
 bool ParseWholeNumber(const std::string& text, int64_t* number, bool* tooLarge) {
     *tooLarge = false;
     size_t i = 0;
@@ -61,18 +65,47 @@ bool ParseWholeNumber(const std::string& text, int64_t* number, bool* tooLarge) 
     if (i == text.size()) {
         return false;
     }
-    int64_t magnitude = 0;
+    uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') {
             return false;
         }
-        if (magnitude > (INT64_MAX - 9) / 10) {
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) {
             *tooLarge = true;
         } else {
-            magnitude = magnitude * 10 + (text[i] - '0');
+            magnitude = magnitude * 10 + digit;
         }
     }
-    *number = negative ? -magnitude : magnitude;
+    // Every range checked here lies well inside the 64-bit numbers: a
+    // magnitude beyond them is out of range whatever its sign.
+    const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
+    const uint64_t clamped = magnitude > limit ? limit : magnitude;
+    *number = negative ? -static_cast<int64_t>(clamped) : static_cast<int64_t>(clamped);
+    return true;
+}
+
+// A minimum version typed as one to four dot-separated parts, each 0 to
+// 65535 ("5.1" is 5.1.0.0); false with `problem` when it is not one.
+bool ParseMinimumVersion(const std::string& text, int64_t* number, std::string* problem) {
+    uint64_t parts[4] = {};
+    size_t count = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = text.find('.', start);
+        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (count == 4 || part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(part) > 0xFFFF) {
+            *problem = Quoted(text) + " is not a version of up to four parts from 0 to 65535";
+            return false;
+        }
+        parts[count++] = std::stoul(part);
+        if (dot == std::string::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    *number = static_cast<int64_t>(parts[0] << 48 | parts[1] << 32 | parts[2] << 16 | parts[3]);
     return true;
 }
 
@@ -111,8 +144,11 @@ bool ParseSettingText(SettingForm form, const std::string& text, int64_t* number
             return true;
         }
         break;
+    case SettingForm::kMinimumVersion:
+        return ParseMinimumVersion(text, number, problem);
     case SettingForm::kInteger:
     case SettingForm::kDword:
+    case SettingForm::kMilliseconds:
         break;
     case SettingForm::kCharacter:
     case SettingForm::kTimeout:
@@ -126,7 +162,8 @@ bool ParseSettingText(SettingForm form, const std::string& text, int64_t* number
         return false;
     }
     if (tooLarge) {
-        *problem = Quoted(text) + " is out of range";
+        *problem = Quoted(text) + (given < 0 ? " is smaller than -0xFFFFFFFFFFFFFFFF"
+                                             : " is larger than 0xFFFFFFFFFFFFFFFF");
         return false;
     }
     return InRange(form, given, Quoted(text), number, problem);
@@ -146,7 +183,8 @@ bool ParseSettingInteger(SettingForm form, int64_t given, int64_t* number, std::
         *number = given;
         return true;
     }
-    if (form == SettingForm::kBoolean || form == SettingForm::kLoggingMode) {
+    if (form == SettingForm::kBoolean || form == SettingForm::kLoggingMode ||
+        form == SettingForm::kMinimumVersion) {
         *problem = std::to_string(given) + " is not " + AcceptedForms(form);
         return false;
     }
@@ -162,8 +200,16 @@ std::string AcceptedForms(SettingForm form) {
     case SettingForm::kLoggingMode: return "OFF, ODS or BEXL (case ignored)";
     case SettingForm::kCharacter: return "one character (read only)";
     case SettingForm::kTimeout: return "milliseconds (read only)";
+    case SettingForm::kMilliseconds: return "a whole number of milliseconds from 1 to 2147483647";
+    case SettingForm::kMinimumVersion: return "a version of up to four parts from 0 to 65535, such as 5.1.2600.0";
     }
     return "";
+}
+
+std::string MinimumVersionText(int64_t number) {
+    const uint64_t bits = static_cast<uint64_t>(number);
+    return std::to_string(bits >> 48) + "." + std::to_string((bits >> 32) & 0xFFFF) + "." +
+           std::to_string((bits >> 16) & 0xFFFF) + "." + std::to_string(bits & 0xFFFF);
 }
 
 const char* LoggingModeWord(int64_t mode) {
@@ -180,6 +226,7 @@ std::string FormatSettingValue(SettingForm form, const SettingValue& value) {
     case SettingForm::kLoggingMode: return LoggingModeWord(value.number);
     case SettingForm::kCharacter: return value.text.empty() ? "(empty)" : DisplayText(value.text);
     case SettingForm::kTimeout: return value.callersDefault ? "(caller's default)" : std::to_string(value.number);
+    case SettingForm::kMinimumVersion: return value.callersDefault ? "(no minimum)" : MinimumVersionText(value.number);
     default: return std::to_string(value.number);
     }
 }

@@ -23,5 +23,8 @@ std::string AcceptedForms(SettingForm form);
 // The value as show and get write it, safe to print.
 std::string FormatSettingValue(SettingForm form, const SettingValue& value);
 
+// A minimum version's number as "a.b.c.d".
+std::string MinimumVersionText(int64_t number);
+
 // The word of a logging mode.
 const char* LoggingModeWord(int64_t mode);

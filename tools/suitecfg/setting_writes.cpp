@@ -1,14 +1,17 @@
 #include "tools/suitecfg/setting_writes.h"
 
-#include <cstring>
-
 namespace {
 
 const char kVisaInfo[] = "VISAInfo";
 
-// The setter of the VISA flag also removes the flag's older value name.
-const char kVisaPresentName[] = "TessalineVisaPresent";
-const char kOlderVisaPresentName[] = "VLVisaPresent";
+// A step that may change the values the setting's setter writes.
+PlannedWrite PlanTouchingSetting(const NamedSetting& setting) {
+    PlannedWrite write;
+    write.what = setting.name;
+    write.target = SettingTarget(setting);
+    write.values.assign(setting.writes.begin(), setting.writes.end());
+    return write;
+}
 
 }  // namespace
 
@@ -19,14 +22,15 @@ WriteTarget SettingTarget(const NamedSetting& setting) {
 }
 
 PlannedWrite PlanSettingWrite(const NamedSetting& setting, int64_t number) {
-    PlannedWrite write;
-    write.what = setting.name;
-    write.target = SettingTarget(setting);
-    write.values.push_back(setting.name);
-    if (std::strcmp(setting.name, kVisaPresentName) == 0) {
-        write.values.push_back(kOlderVisaPresentName);
-    }
+    PlannedWrite write = PlanTouchingSetting(setting);
     const NamedSetting* row = &setting;
     write.write = [row, number] { return row->set(number); };
+    return write;
+}
+
+PlannedWrite PlanSettingReset(const NamedSetting& setting) {
+    PlannedWrite write = PlanTouchingSetting(setting);
+    const NamedSetting* row = &setting;
+    write.write = [row] { return ResetSetting(*row); };
     return write;
 }

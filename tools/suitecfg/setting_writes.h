@@ -12,3 +12,7 @@
 WriteTarget SettingTarget(const NamedSetting& setting);
 
 PlannedWrite PlanSettingWrite(const NamedSetting& setting, int64_t number);
+
+// Deletes what the setting's setter writes, so that the suite reads its
+// default again.
+PlannedWrite PlanSettingReset(const NamedSetting& setting);

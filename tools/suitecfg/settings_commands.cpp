@@ -1,21 +1,76 @@
-// suitecfg get NAME and suitecfg set NAME VALUE.
+// suitecfg get NAME, suitecfg set NAME VALUE and suitecfg reset NAME.
 
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/setting_forms.h"
+#include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/setting_messages.h"
 #include "tools/suitecfg/setting_writes.h"
 #include "tools/suitecfg/write_access.h"
 
-int RunGet(const Request& request) {
-    const NamedSetting* setting = FindSetting(request.name);
+namespace {
+
+// The row of the name, or null with the complaint made.
+const NamedSetting* KnownSetting(const char* command, const std::string& name) {
+    const NamedSetting* setting = FindSetting(name);
     if (setting == nullptr) {
-        Complain("get: " + UnknownSettingProblem(request.name));
+        Complain(std::string(command) + ": " + UnknownSettingProblem(name));
+    }
+    return setting;
+}
+
+// The row of a setting the suite has a setter for, or null with the
+// complaint made.
+const NamedSetting* SettableSetting(const char* command, const std::string& name) {
+    const NamedSetting* setting = KnownSetting(command, name);
+    if (setting != nullptr && setting->set == nullptr) {
+        Complain(std::string(command) + ": " + NoSetterProblem(*setting));
+        return nullptr;
+    }
+    return setting;
+}
+
+bool CallerMayWrite() {
+    return CallerWriteAccess() == WriteProblem::kNone;
+}
+
+// Carries out the one write of a set or reset and reports the value before
+// and after it.
+int Change(const char* command, const NamedSetting& setting, const PlannedWrite& write) {
+    // The key is checked before the setting is read: a getter may store.
+    const std::string problem = PreflightProblem({write});
+    if (!problem.empty()) {
+        Complain(std::string(command) + ": " + problem);
         return kExitRefused;
     }
-    const SettingState state = ReadSettingState(*setting, CallerWriteAccess() == WriteProblem::kNone);
+    const SettingState before = ReadSettingState(setting, CallerMayWrite());
+    const PlanOutcome outcome = CarryOut({write});
+    if (!outcome.done) {
+        Complain(std::string(command) + ": " + outcome.problem);
+        return kExitRefused;
+    }
+    const SettingState after = ReadSettingState(setting, true);
+    WriteLine(Stream::kOut, std::string(setting.name) + ": " + DescribeState(setting, before) + " -> " +
+                                DescribeState(setting, after));
+    return kExitDone;
+}
+
+}  // namespace
+
+int RunGet(const Request& request) {
+    const NamedSetting* setting = KnownSetting("get", request.name);
+    if (setting == nullptr) {
+        return kExitUsage;
+    }
+    const SettingState state = ReadSettingState(*setting, CallerMayWrite());
+    if (request.json) {
+        nlohmann::ordered_json json = {{"name", setting->name}};
+        json.update(NamedSettingJson(*setting, state));
+        WriteLine(Stream::kOut, JsonText(json));
+        return kExitDone;
+    }
     if (setting->form == SettingForm::kTimeout && state.value.callersDefault) {
         Complain(std::string("get: ") + setting->name +
                  " holds no usable number of milliseconds: each caller of the suite uses its own default");
@@ -30,36 +85,33 @@ int RunGet(const Request& request) {
 }
 
 int RunSet(const Request& request) {
-    const NamedSetting* setting = FindSetting(request.name);
+    const NamedSetting* setting = SettableSetting("set", request.name);
     if (setting == nullptr) {
-        Complain("set: " + UnknownSettingProblem(request.name));
-        return kExitRefused;
-    }
-    if (setting->set == nullptr) {
-        Complain("set: " + NoSetterProblem(*setting));
-        return kExitRefused;
+        return kExitUsage;
     }
     int64_t number = 0;
     std::string wrongForm;
     if (!ParseSettingText(setting->form, request.value, &number, &wrongForm)) {
         Complain("set: " + WrongFormProblem(*setting, wrongForm));
-        return kExitRefused;
+        return kExitUsage;
     }
-    const PlannedWrite write = PlanSettingWrite(*setting, number);
-    // The key is checked before the setting is read: a getter may store.
-    const std::string problem = PreflightProblem({write});
-    if (!problem.empty()) {
-        Complain("set: " + problem);
-        return kExitRefused;
+    return Change("set", *setting, PlanSettingWrite(*setting, number));
+}
+
+int RunReset(const Request& request) {
+    const NamedSetting* setting = SettableSetting("reset", request.name);
+    if (setting == nullptr) {
+        return kExitUsage;
     }
-    const SettingState before = ReadSettingState(*setting, CallerWriteAccess() == WriteProblem::kNone);
-    const PlanOutcome outcome = CarryOut({write});
-    if (!outcome.done) {
-        Complain("set: " + outcome.problem);
-        return kExitRefused;
+    if (!HoldsStoredValue(*setting)) {
+        // Nothing to delete is done, but only where there is a suite.
+        const WriteCheck check = CheckWriteTarget(SettingTarget(*setting));
+        if (check.problem == WriteProblem::kNotInstalled) {
+            Complain("reset: " + WriteProblemMessage(check, setting->name));
+            return kExitRefused;
+        }
+        WriteLine(Stream::kOut, std::string(setting->name) + ": nothing is stored; the suite reads its default");
+        return kExitDone;
     }
-    const SettingState after = ReadSettingState(*setting, true);
-    WriteLine(Stream::kOut, std::string(setting->name) + ": " + DescribeState(*setting, before) + " -> " +
-                                DescribeState(*setting, after));
-    return kExitDone;
+    return Change("reset", *setting, PlanSettingReset(*setting));
 }

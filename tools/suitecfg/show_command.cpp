@@ -182,15 +182,7 @@ int ShowJson() {
 
     nlohmann::ordered_json settings = nlohmann::ordered_json::object();
     for (const NamedSetting& setting : NamedSettings()) {
-        const SettingState state = ReadSettingState(setting, mayWrite);
-        settings[setting.name] = {{"value", SettingValueJson(setting.form, state.value)},
-                                  {"source", SettingSourceName(state.source)},
-                                  {"settable", setting.set != nullptr},
-                                  {"key", setting.key == SettingKey::kVisaInfo ? "VISAInfo" : ""}};
-        const std::string storedType = StoredTypeMismatch(setting);
-        if (!storedType.empty()) {
-            settings[setting.name]["storedType"] = storedType;
-        }
+        settings[setting.name] = NamedSettingJson(setting, ReadSettingState(setting, mayWrite));
     }
     show["settings"] = settings;
 
@@ -208,7 +200,7 @@ int ShowJson() {
     show["otherVendors"] = vendors;
     show["lossyTexts"] = lossyTexts;
 
-    WriteLine(Stream::kOut, show.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    WriteLine(Stream::kOut, JsonText(show));
     return kExitDone;
 }
 

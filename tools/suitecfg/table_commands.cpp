@@ -1,7 +1,10 @@
 // suitecfg interfaces and suitecfg run-list: the interface keys INTF<n> and
 // the run list "Run" of the suite configuration key.
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "config/suite_settings.h"
@@ -12,6 +15,7 @@
 #include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/run_values.h"
 #include "tools/suitecfg/safe_text.h"
+#include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/text_table.h"
 #include "tools/suitecfg/write_access.h"
@@ -48,31 +52,52 @@ std::string Note(const char* what) {
 
 }  // namespace
 
-int RunInterfaces(const Request&) {
-    TextTable interfaces;
-    interfaces.AddRow({"INTERFACE", "BOARD"});
-    size_t listed = 0;
+int RunInterfaces(const Request& request) {
+    std::vector<std::pair<int, std::string>> keys;  // INTF<n> and its board number, "none" when none
     for (int interface = 0; interface <= kLastInterface; ++interface) {
         if (IsInterfaceKeyPresent(interface) == 0) {
             continue;
         }
         int board = 0;
-        interfaces.AddRow({"INTF" + std::to_string(interface),
-                           BoardNumberOf(interface, &board) ? std::to_string(board) : "none"});
-        ++listed;
+        keys.push_back({interface, BoardNumberOf(interface, &board) ? std::to_string(board) : "none"});
     }
     std::vector<int> used(kBoardNumbers);
     GetUsedBoardNumbers(used.data(), kBoardNumbers);
-    std::string usedList;
+    std::vector<int> usedBoards;
     for (int board = 0; board < kBoardNumbers; ++board) {
         if (used[board] != 0) {
-            usedList += (usedList.empty() ? "" : " ") + std::to_string(board);
+            usedBoards.push_back(board);
         }
     }
     char freeName[SUITE_INTERFACE_NAME_CHARS] = {};
     const bool hasFree = FindFreeInterfaceKey(freeName) != 0;
 
-    std::string text = listed == 0 ? "No interface keys.\n" : "Interface keys\n" + interfaces.Render("  ");
+    if (request.json) {
+        nlohmann::ordered_json interfaces = nlohmann::ordered_json::array();
+        for (const auto& key : keys) {
+            interfaces.push_back({{"name", "INTF" + std::to_string(key.first)},
+                                  {"board", key.second == "none" ? nlohmann::ordered_json()
+                                                                 : nlohmann::ordered_json(std::stoi(key.second))}});
+        }
+        nlohmann::ordered_json json;
+        json["interfaces"] = interfaces;
+        json["usedBoardNumbers"] = usedBoards;
+        json["firstFreeInterface"] = hasFree ? nlohmann::ordered_json(freeName) : nlohmann::ordered_json();
+        json["writeRights"] = CallerWriteAccess() == WriteProblem::kNone;
+        WriteLine(Stream::kOut, JsonText(json));
+        return kExitDone;
+    }
+
+    TextTable interfaces;
+    interfaces.AddRow({"INTERFACE", "BOARD"});
+    for (const auto& key : keys) {
+        interfaces.AddRow({"INTF" + std::to_string(key.first), key.second});
+    }
+    std::string usedList;
+    for (int board : usedBoards) {
+        usedList += (usedList.empty() ? "" : " ") + std::to_string(board);
+    }
+    std::string text = keys.empty() ? "No interface keys.\n" : "Interface keys\n" + interfaces.Render("  ");
     TextTable summary;
     summary.AddRow({"Used board numbers", usedList.empty() ? "(none)" : usedList});
     summary.AddRow({"First free interface", hasFree ? std::string(freeName) : "(none free)"});

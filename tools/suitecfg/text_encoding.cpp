@@ -133,6 +133,37 @@ bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* utf8, st
     return true;
 }
 
+// Text as an editor writes it: no zero byte and no control character but
+// tab, line ends and form feed.
+bool HoldsOnlyText(const std::string& bytes) {
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// UTF-16 of plain text without its mark: in the first characters, every
+// second byte is zero and the others are not.
+bool LooksLikeUnmarkedUtf16(const std::string& bytes) {
+    const size_t sampled = bytes.size() < 64 ? bytes.size() & ~static_cast<size_t>(1) : 64;
+    if (sampled < 2) {
+        return false;
+    }
+    for (const size_t zeroAt : {static_cast<size_t>(0), static_cast<size_t>(1)}) {
+        bool pattern = true;
+        for (size_t i = 0; i < sampled && pattern; ++i) {
+            pattern = (bytes[i] == '\0') == (i % 2 == zeroAt);
+        }
+        if (pattern) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* problem) {
@@ -146,8 +177,12 @@ bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* pr
     if (StartsWith(bytes, "\xFE\xFF", 2)) {
         return DecodeUtf16(bytes, true, utf8, problem);
     }
-    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
+    if (LooksLikeUnmarkedUtf16(bytes)) {
         *problem = "not UTF-8 text: it looks like UTF-16 without a byte-order mark";
+        return false;
+    }
+    if (!HoldsOnlyText(bytes) || !IsValidUtf8(bytes)) {
+        *problem = "it is not text (it holds bytes that no text file holds)";
         return false;
     }
     *utf8 = bytes;

@@ -31,6 +31,7 @@ bool IsValidUtf8(const std::string& text);
 // without a byte-order mark (the mark removed), or UTF-16 little- or
 // big-endian with a byte-order mark (what Windows PowerShell 5 writes for
 // `>`). False with `problem` saying why for UTF-16 that is not whole or not
-// valid, and for text that looks like UTF-16 without a mark. UTF-8 without a
-// mark is passed on as it is, for the reader to judge.
+// valid, for text that looks like UTF-16 without a mark, and for bytes that
+// are not text (a zero byte, a control character other than tab, line ends
+// and form feed, or what is not UTF-8).
 bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* problem);

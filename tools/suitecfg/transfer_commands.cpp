@@ -1,42 +1,48 @@
-// suitecfg export [FILE] and suitecfg import FILE: the stored named settings
-// that have a setter and the two alias tables, as JSON, to back a machine up
-// and to copy one workstation's configuration to the next.
+// suitecfg export [FILE] and suitecfg import FILE: a backup of the machine's
+// configuration, every named setting that has a setter and both alias
+// tables, as JSON, to restore a machine exactly or to copy one
+// workstation's configuration to the next.
 //
 //   {
-//     "suitecfgExport": 2,
+//     "suitecfgExport": 3,
 //     "configKeyPath": "SOFTWARE\\Zantrel\\Tessaline\\CurrentVersion",
-//     "settings": { "Gpib32Status": 3, "Zantrel488Enabled": true, "Logging": "ODS" },
-//     "storedTypes": { "Gpib32Status": "REG_DWORD" },
-//     "aliases": { "Devices": { "dmm": "GPIB0::22::INSTR" }, "VISADevices": { "dmm": "GPIB0::22::INSTR" } }
+//     "settings": { "Gpib32Status": 3, "Zantrel488Enabled": null, "RmDialogHidden": {"type": "REG_SZ", "data": "31 00 00 00"} },
+//     "aliases": { "Devices": { "dmm": "GPIB0::22::INSTR", "odd": {"type": "REG_BINARY", "data": "de ad"} } }
 //   }
 //
-// "storedTypes" is written only for settings stored with a type other than
-// their form's; import checks it and stores every setting in its own form.
-// Format 1 (no "storedTypes", no "aliases") is still read. An import writes
-// nothing unless it can write everything, and a table named in the file is
-// restored as the file holds it: entries not in the file are deleted, each
-// one named in the output.
+// A setting that is not stored is null, and a restore deletes it so that
+// the suite reads its default again; one stored with a type other than its
+// form's travels byte for byte, as does every alias entry that is not a
+// plain text. Formats 1 and 2 are still read: a setting they do not name is
+// left alone. An import writes nothing unless it can write everything, and a
+// table named in the file is restored as the file holds it: entries not in
+// the file are deleted, each one named in the output.
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <vector>
 
 #include "config/suite_registry.h"
 #include "tools/suitecfg/alias_tables.h"
+#include "tools/suitecfg/backup_entries.h"
 #include "tools/suitecfg/change_plan.h"
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/file_io.h"
-#include "tools/suitecfg/lossy_text.h"
 #include "tools/suitecfg/named_settings.h"
+#include "tools/suitecfg/quiet_reads.h"
+#include "tools/suitecfg/run_values.h"
+#include "tools/suitecfg/registry_names.h"
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/setting_messages.h"
 #include "tools/suitecfg/setting_writes.h"
 #include "tools/suitecfg/stored_type.h"
+#include "tools/suitecfg/stored_values.h"
 #include "tools/suitecfg/text_encoding.h"
 #include "tools/suitecfg/write_access.h"
 
@@ -44,7 +50,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const int kExportFormat = 2;
+const int kExportFormat = 3;
 const int kFirstFormat = 1;
 const char kFormatKey[] = "suitecfgExport";
 const char kPathKey[] = "configKeyPath";
@@ -52,25 +58,17 @@ const char kSettingsKey[] = "settings";
 const char kStoredTypesKey[] = "storedTypes";
 const char kAliasesKey[] = "aliases";
 const char* const kExportKeys[] = {kFormatKey, kPathKey, kSettingsKey, kStoredTypesKey, kAliasesKey};
-// As the alias command takes them.
-const size_t kMaxAliasNameChars = 255;
-const size_t kMaxAliasTextChars = 1023;
-// Far more than any export of the named settings takes.
-const size_t kImportLimit = 1 << 20;
+// A backup holds texts up to the registry's own limit; this keeps a file
+// that is no backup from being read into memory without end.
+const size_t kImportLimit = 16u << 20;
+// Longest value name the registry takes.
+const size_t kMaxValueNameChars = 16383;
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-// Parses the file, noting names that appear twice in one object (case
-// ignored): a JSON parser keeps only the last of them.
+// Parses the file, noting names that appear twice in one object as the
+// registry compares them ("SCOPÉ" and "scopé" are one entry): a JSON parser
+// keeps only the last of them.
 bool ParseImport(const std::string& content, Json* parsed, std::vector<std::string>* problems) {
-    std::vector<std::set<std::string>> open;
+    std::vector<std::set<std::wstring, RegistryNameLess>> open;
     Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& value) {
         if (event == Json::parse_event_t::object_start) {
             open.emplace_back();
@@ -78,8 +76,8 @@ bool ParseImport(const std::string& content, Json* parsed, std::vector<std::stri
             open.pop_back();
         } else if (event == Json::parse_event_t::key && !open.empty() && value.is_string()) {
             const std::string name = value.get<std::string>();
-            if (!open.back().insert(Lower(name)).second) {
-                problems->push_back(Quoted(name) + " is named more than once");
+            if (!open.back().insert(Utf8ToWide(name)).second) {
+                problems->push_back(Quoted(name) + " is named more than once (case ignored)");
             }
         }
         return true;
@@ -96,23 +94,29 @@ bool ParseImport(const std::string& content, Json* parsed, std::vector<std::stri
     return true;
 }
 
-struct ImportEntry {
-    const NamedSetting* setting;
-    int64_t number;
+// What the file asks for one setting.
+enum class Wanted {
+    kValue,      // stored in its form, through the suite's setter
+    kNotStored,  // deleted, so that the suite reads its default
+    kExact,      // stored byte for byte, with the type it had
 };
 
-struct ImportAlias {
-    std::string name;  // ANSI code page, as the table holds it
-    std::string text;
+struct ImportEntry {
+    const NamedSetting* setting;
+    Wanted wanted = Wanted::kValue;
+    int64_t number = 0;
+    StoredValue exact;
 };
 
 // One table as the file holds it.
 struct ImportTable {
     const AliasTable* table;
-    std::vector<ImportAlias> entries;
+    std::vector<StoredValue> entries;
+    bool absent = false;  // null: the table did not exist at the export
 };
 
 struct ImportFile {
+    std::string configKeyPath;
     std::vector<ImportEntry> settings;
     std::vector<ImportTable> tables;
 };
@@ -134,17 +138,44 @@ std::string ExportKeyList() {
     return list;
 }
 
-void CheckFormat(const Json& parsed, std::vector<std::string>* problems) {
+std::string KeyName(const char* key) {
+    return std::string("\"") + key + "\"";
+}
+
+// Only a file that an export wrote: its format number and the key it was
+// taken from.
+void CheckHeader(const Json& parsed, ImportFile* file, std::vector<std::string>* problems) {
+    // Every format is read with one meaning: a setting the file does not
+    // name is left alone, and a table it does not name too.
     if (!parsed.contains(kFormatKey)) {
-        return;
+        problems->push_back("not an export of suitecfg: no " + KeyName(kFormatKey) + " entry");
+    } else {
+        const Json& format = parsed[kFormatKey];
+        if (!format.is_number_integer() || format < kFirstFormat || format > kExportFormat) {
+            problems->push_back(KeyName(kFormatKey) + " is " +
+                                Quoted(format.dump(-1, ' ', false, Json::error_handler_t::replace)) +
+                                "; this suitecfg reads exports of format " + std::to_string(kFirstFormat) + " to " +
+                                std::to_string(kExportFormat));
+        }
     }
-    const Json& format = parsed[kFormatKey];
-    if (format != kFirstFormat && format != kExportFormat) {
-        problems->push_back(std::string("\"") + kFormatKey + "\" is " +
-                            Quoted(format.dump(-1, ' ', false, Json::error_handler_t::replace)) +
-                            "; this suitecfg reads exports of format " + std::to_string(kFirstFormat) + " to " +
-                            std::to_string(kExportFormat));
+    if (!parsed.contains(kPathKey) || !parsed[kPathKey].is_string()) {
+        problems->push_back("not an export of suitecfg: no " + KeyName(kPathKey) + " text");
+    } else {
+        file->configKeyPath = parsed[kPathKey].get<std::string>();
     }
+}
+
+bool CheckSettingValue(const NamedSetting& setting, const Json& value, ImportEntry* entry, std::string* problem) {
+    if (value.is_null()) {
+        entry->wanted = Wanted::kNotStored;
+        return true;
+    }
+    if (IsRawEntryJson(value)) {
+        entry->wanted = Wanted::kExact;
+        entry->exact.name = Utf8ToWide(setting.name);
+        return EntryFromJson(value, &entry->exact, problem);
+    }
+    return ParseSettingJson(setting.form, value, &entry->number, problem);
 }
 
 void CheckSettings(const Json& settings, ImportFile* file, std::vector<std::string>* problems) {
@@ -158,13 +189,14 @@ void CheckSettings(const Json& settings, ImportFile* file, std::vector<std::stri
             problems->push_back(NoSetterProblem(*setting));
             continue;
         }
-        int64_t number = 0;
+        ImportEntry entry;
+        entry.setting = setting;
         std::string problem;
-        if (!ParseSettingJson(setting->form, item.value(), &number, &problem)) {
+        if (!CheckSettingValue(*setting, item.value(), &entry, &problem)) {
             problems->push_back(WrongFormProblem(*setting, problem));
             continue;
         }
-        file->settings.push_back({setting, number});
+        file->settings.push_back(entry);
     }
 }
 
@@ -175,46 +207,37 @@ void CheckStoredTypes(const Json& parsed, std::vector<std::string>* problems) {
     }
     const Json& types = parsed[kStoredTypesKey];
     if (!types.is_object()) {
-        problems->push_back(std::string("\"") + kStoredTypesKey + "\" is not an object");
+        problems->push_back(KeyName(kStoredTypesKey) + " is not an object");
         return;
     }
     for (const auto& item : types.items()) {
         if (FindSetting(item.key()) == nullptr) {
-            problems->push_back(std::string("\"") + kStoredTypesKey + "\": " + UnknownSettingProblem(item.key()));
+            problems->push_back(KeyName(kStoredTypesKey) + ": " + UnknownSettingProblem(item.key()));
         } else if (!item.value().is_string()) {
-            problems->push_back(std::string("\"") + kStoredTypesKey + "\": " + Quoted(item.key()) +
+            problems->push_back(KeyName(kStoredTypesKey) + ": " + Quoted(item.key()) +
                                 " is not given a registry type name");
         }
     }
 }
 
-// A name and text that the table can hold and the alias command could set;
-// the name rule is not asked for, so that entries written by other programs
-// are restored as well.
+// Any name the registry can hold and any text or stored value: a backup
+// restores entries written by other programs too, whatever rule they break.
 void CheckAlias(const AliasTable& table, const std::string& name, const Json& value, ImportTable* into,
                 std::vector<std::string>* problems) {
     const std::string where = std::string(table.name) + " " + Quoted(name) + ": ";
-    ImportAlias alias;
-    // Counted as the table holds it: one character of the code page may take
-    // several bytes of UTF-8.
-    if (name.empty() || !Utf8ToAnsi(name, &alias.name) || alias.name.size() > kMaxAliasNameChars ||
-        alias.name.find('\0') != std::string::npos) {
+    StoredValue entry;
+    entry.name = Utf8ToWide(name);
+    if (entry.name.empty() || entry.name.size() > kMaxValueNameChars || entry.name.find(L'\0') != std::wstring::npos) {
         problems->push_back(where + "not a name an alias table can hold (1 to " +
-                            std::to_string(kMaxAliasNameChars) + " characters of the ANSI code page)");
+                            std::to_string(kMaxValueNameChars) + " characters, no zero character)");
         return;
     }
-    if (!value.is_string()) {
-        problems->push_back(where + "a JSON " + value.type_name() + " is not an alias text");
+    std::string problem;
+    if (!EntryFromJson(value, &entry, &problem)) {
+        problems->push_back(where + problem);
         return;
     }
-    const std::string text = value.get<std::string>();
-    if (text.empty() || !Utf8ToAnsi(text, &alias.text) || alias.text.find('\0') != std::string::npos ||
-        alias.text.size() > kMaxAliasTextChars) {
-        problems->push_back(where + "the text must be 1 to " + std::to_string(kMaxAliasTextChars) +
-                            " characters of the ANSI code page");
-        return;
-    }
-    into->entries.push_back(alias);
+    into->entries.push_back(entry);
 }
 
 void CheckAliases(const Json& parsed, ImportFile* file, std::vector<std::string>* problems) {
@@ -223,7 +246,7 @@ void CheckAliases(const Json& parsed, ImportFile* file, std::vector<std::string>
     }
     const Json& aliases = parsed[kAliasesKey];
     if (!aliases.is_object()) {
-        problems->push_back(std::string("\"") + kAliasesKey + "\" is not an object");
+        problems->push_back(KeyName(kAliasesKey) + " is not an object");
         return;
     }
     for (const auto& item : aliases.items()) {
@@ -234,15 +257,15 @@ void CheckAliases(const Json& parsed, ImportFile* file, std::vector<std::string>
             }
         }
         if (table == nullptr) {
-            problems->push_back(std::string("\"") + kAliasesKey + "\": unknown table " + Quoted(item.key()) +
+            problems->push_back(KeyName(kAliasesKey) + ": unknown table " + Quoted(item.key()) +
                                 " (the tables are \"Devices\" and \"VISADevices\")");
             continue;
         }
-        if (!item.value().is_object()) {
-            problems->push_back(std::string("\"") + kAliasesKey + "\": " + table->name + " is not an object");
+        ImportTable imported = {table, {}, item.value().is_null()};
+        if (!item.value().is_object() && !imported.absent) {
+            problems->push_back(KeyName(kAliasesKey) + ": " + table->name + " is not an object (or null)");
             continue;
         }
-        ImportTable imported = {table, {}};
         for (const auto& entry : item.value().items()) {
             CheckAlias(*table, entry.key(), entry.value(), &imported, problems);
         }
@@ -255,7 +278,7 @@ void CheckAliases(const Json& parsed, ImportFile* file, std::vector<std::string>
 ImportFile CheckImport(const Json& parsed, std::vector<std::string>* problems) {
     ImportFile file;
     if (!parsed.is_object()) {
-        problems->push_back(std::string("not an export: the file holds a JSON ") + parsed.type_name() +
+        problems->push_back(std::string("not an export of suitecfg: the file holds a JSON ") + parsed.type_name() +
                             ", not an object");
         return file;
     }
@@ -264,9 +287,9 @@ ImportFile CheckImport(const Json& parsed, std::vector<std::string>* problems) {
             problems->push_back("unknown entry " + Quoted(item.key()) + " (an export holds " + ExportKeyList() + ")");
         }
     }
-    CheckFormat(parsed, problems);
+    CheckHeader(parsed, &file, problems);
     if (!parsed.contains(kSettingsKey) || !parsed[kSettingsKey].is_object()) {
-        problems->push_back(std::string("not an export: no \"") + kSettingsKey + "\" object");
+        problems->push_back("not an export of suitecfg: no " + KeyName(kSettingsKey) + " object");
         return file;
     }
     CheckSettings(parsed[kSettingsKey], &file, problems);
@@ -281,6 +304,51 @@ SettingValue ValueOf(int64_t number) {
     return value;
 }
 
+std::wstring SubkeyOf(const NamedSetting& setting) {
+    return AnsiToWide(SettingTarget(setting).subkey);
+}
+
+// The registry type of the setting's form; a value of it with the size the
+// suite reads is read by the getter as it stands.
+bool StoredInForm(const NamedSetting& setting, const StoredValue& value) {
+    if (std::string(FormTypeName(setting)) == "REG_DWORD") {
+        return value.type == REG_DWORD && value.data.size() == sizeof(DWORD);
+    }
+    return value.type == REG_SZ;
+}
+
+// A setting as it is now: stored or not, exactly, and as the suite reads it
+// (its getter's side effects undone).
+struct SettingNow {
+    bool stored = false;
+    StoredValue exact;
+    SettingState state;
+};
+
+bool ReadSettingNow(const NamedSetting& setting, bool callerMayWrite, SettingNow* now, std::string* problem) {
+    const LONG status = ReadStoredValue(SubkeyOf(setting), Utf8ToWide(setting.name), &now->exact);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+        *problem = std::string("cannot read ") + setting.name + " (registry status " + std::to_string(status) + ")";
+        return false;
+    }
+    now->stored = status == ERROR_SUCCESS;
+    if (!ReadSettingQuietly(setting, callerMayWrite, &now->state, problem)) {
+        return false;
+    }
+    if (now->state.source != SettingSource::kUnreadable) {
+        now->state.source = now->stored ? SettingSource::kStored : SettingSource::kDefault;
+    }
+    return true;
+}
+
+// "4", "99 (default)", or "49 (stored as REG_SZ)".
+std::string Described(const NamedSetting& setting, const SettingNow& now) {
+    if (now.stored && !StoredInForm(setting, now.exact)) {
+        return DescribeState(setting, now.state) + " (stored as " + RegistryTypeName(now.exact.type) + ")";
+    }
+    return DescribeState(setting, now.state);
+}
+
 // What an import does, step by step, with the line each step prints once
 // the whole import has succeeded.
 struct ImportPlan {
@@ -289,10 +357,161 @@ struct ImportPlan {
     size_t changed = 0;
     size_t unchanged = 0;
     size_t deleted = 0;
+    // Tables that did not exist at the export, removed after every other
+    // write.
+    std::vector<PlannedWrite> removals;
 };
 
+void Unchanged(const std::string& what, const std::string& now, ImportPlan* plan) {
+    plan->lines.push_back("unchanged " + what + ": " + now);
+    ++plan->unchanged;
+}
+
+void Changed(const std::string& what, const std::string& before, const std::string& after, PlannedWrite write,
+             ImportPlan* plan) {
+    plan->writes.push_back(write);
+    plan->lines.push_back("changed " + what + ": " + before + " -> " + after);
+    ++plan->changed;
+}
+
+PlannedWrite ExactSettingWrite(const NamedSetting& setting, const StoredValue& exact, bool remove) {
+    PlannedWrite write;
+    write.what = setting.name;
+    write.target = SettingTarget(setting);
+    write.values.push_back(setting.name);
+    const std::wstring subkey = SubkeyOf(setting);
+    write.write = [subkey, exact, remove] {
+        return StatusOutcome(remove ? DeleteStoredValue(subkey, exact.name) : WriteStoredValue(subkey, exact, false));
+    };
+    return write;
+}
+
+bool PlanSetting(const ImportEntry& entry, ImportPlan* plan, std::string* problem) {
+    const NamedSetting& setting = *entry.setting;
+    SettingNow now;
+    if (!ReadSettingNow(setting, true, &now, problem)) {
+        return false;
+    }
+    const std::string before = Described(setting, now);
+    switch (entry.wanted) {
+    case Wanted::kNotStored:
+        if (!now.stored) {
+            Unchanged(setting.name, before, plan);
+        } else {
+            StoredValue name;
+            name.name = Utf8ToWide(setting.name);
+            Changed(setting.name, before, "(not stored)", ExactSettingWrite(setting, name, true), plan);
+        }
+        return true;
+    case Wanted::kExact:
+        if (now.stored && SameStoredData(now.exact, entry.exact)) {
+            Unchanged(setting.name, before, plan);
+        } else {
+            Changed(setting.name, before, ShownEntry(entry.exact), ExactSettingWrite(setting, entry.exact, false),
+                    plan);
+        }
+        return true;
+    case Wanted::kValue:
+        break;
+    }
+    const Json wanted = SettingValueJson(setting.form, ValueOf(entry.number));
+    if (now.stored && StoredInForm(setting, now.exact) && SettingValueJson(setting.form, now.state.value) == wanted) {
+        Unchanged(setting.name, before, plan);
+    } else {
+        Changed(setting.name, before, FormatSettingValue(setting.form, ValueOf(entry.number)),
+                PlanSettingWrite(setting, entry.number), plan);
+    }
+    return true;
+}
+
+std::string EntryWhat(const AliasTable& table, const std::wstring& name) {
+    return std::string(table.name) + " " + EscapeControls(WideToUtf8(name));
+}
+
+// The stored entries of the table by name as the registry compares names.
+using EntriesByName = std::map<std::wstring, const StoredValue*, RegistryNameLess>;
+
+bool PlanTable(const ImportTable& imported, ImportPlan* plan, std::string* problem) {
+    const AliasTable& table = *imported.table;
+    std::vector<StoredValue> stored;
+    LONG status = ERROR_SUCCESS;
+    if (!ReadStoredTable(table, &stored, &status)) {
+        *problem = std::string("cannot read the table ") + table.name + " (registry status " +
+                   std::to_string(status) + ")";
+        return false;
+    }
+    EntriesByName byName;
+    for (const StoredValue& entry : stored) {
+        byName[entry.name] = &entry;
+    }
+    std::set<std::wstring, RegistryNameLess> inFile;
+    for (const StoredValue& wanted : imported.entries) {
+        inFile.insert(wanted.name);
+        const auto found = byName.find(wanted.name);
+        const std::string what = EntryWhat(table, wanted.name);
+        if (found == byName.end()) {
+            Changed(what, "(no entry)", ShownEntry(wanted), PlanStoredEntryWrite(table, wanted), plan);
+            continue;
+        }
+        const StoredValue& now = *found->second;
+        if (now.name == wanted.name && SameStoredData(now, wanted)) {
+            Unchanged(what, ShownEntry(now), plan);
+            continue;
+        }
+        std::string before = ShownEntry(now);
+        if (now.name != wanted.name) {
+            // The same entry to the registry, named with other letters: it is
+            // written again under the name the file gives.
+            before += " (as " + EscapeControls(WideToUtf8(now.name)) + ")";
+            plan->writes.push_back(PlanStoredEntryDelete(table, now.name));
+        }
+        Changed(what, before, ShownEntry(wanted), PlanStoredEntryWrite(table, wanted), plan);
+    }
+    for (const StoredValue& entry : stored) {
+        if (inFile.count(entry.name) != 0) {
+            continue;
+        }
+        if (!FitsJsonText(entry.name)) {
+            // No file can name it (half of a UTF-16 pair), so no export held
+            // it: it is left as it is, and said so.
+            plan->lines.push_back("kept " + EntryWhat(table, entry.name) +
+                                  ": its name cannot be written in a file (not in the file)");
+            continue;
+        }
+        plan->writes.push_back(PlanStoredEntryDelete(table, entry.name));
+        plan->lines.push_back("deleted " + EntryWhat(table, entry.name) + ": " + ShownEntry(entry) +
+                              " (not in the file)");
+        ++plan->deleted;
+    }
+    if (imported.absent && StoredKeyExists(table.key)) {
+        std::vector<std::wstring> names;
+        for (const StoredValue& entry : stored) {
+            names.push_back(entry.name);
+        }
+        plan->removals.push_back(PlanTableRemoval(table, names));
+        plan->lines.push_back(std::string("deleted ") + table.name + ": the table (it did not exist at the export)");
+        ++plan->deleted;
+    }
+    return true;
+}
+
+bool PlanImport(const ImportFile& file, ImportPlan* plan, std::string* problem) {
+    for (const ImportEntry& entry : file.settings) {
+        if (!PlanSetting(entry, plan, problem)) {
+            return false;
+        }
+    }
+    for (const ImportTable& table : file.tables) {
+        if (!PlanTable(table, plan, problem)) {
+            return false;
+        }
+    }
+    plan->writes.insert(plan->writes.end(), plan->removals.begin(), plan->removals.end());
+    return true;
+}
+
 // Every write the file asks for, before anything is read: its keys are
-// checked first, because some getters store.
+// checked first.
 std::vector<PlannedWrite> TargetsOf(const ImportFile& file) {
     std::vector<PlannedWrite> targets;
     for (const ImportEntry& entry : file.settings) {
@@ -304,92 +523,47 @@ std::vector<PlannedWrite> TargetsOf(const ImportFile& file) {
     return targets;
 }
 
-void PlanSettings(const ImportFile& file, ImportPlan* plan) {
-    for (const ImportEntry& entry : file.settings) {
-        const NamedSetting& setting = *entry.setting;
-        const SettingState before = ReadSettingState(setting, true);
-        const Json wanted = SettingValueJson(setting.form, ValueOf(entry.number));
-        // A value stored with another type is written again in its form.
-        const std::string storedType = StoredTypeMismatch(setting);
-        if (before.source == SettingSource::kStored && SettingValueJson(setting.form, before.value) == wanted &&
-            storedType.empty()) {
-            plan->lines.push_back(std::string("unchanged ") + setting.name + ": " + DescribeState(setting, before));
-            ++plan->unchanged;
-            continue;
-        }
-        plan->writes.push_back(PlanSettingWrite(setting, entry.number));
-        plan->lines.push_back(std::string("changed ") + setting.name + ": " + DescribeState(setting, before) +
-                              (storedType.empty() ? "" : " (stored as " + storedType + ")") + " -> " +
-                              FormatSettingValue(setting.form, ValueOf(entry.number)));
-        ++plan->changed;
+// "importing settings", "importing aliases" or both, for the refusal.
+std::string WhatIsImported(const ImportFile& file) {
+    if (file.tables.empty()) {
+        return "importing settings";
     }
+    return file.settings.empty() ? "importing aliases" : "importing settings and aliases";
 }
 
-void PlanTable(const ImportTable& imported, ImportPlan* plan) {
-    const AliasTable& table = *imported.table;
-    std::set<std::string> inFile;
-    for (const ImportAlias& alias : imported.entries) {
-        inFile.insert(Lower(alias.name));
-        std::string text;
-        const bool has = LookUpAlias(table, alias.name, &text);
-        const std::string shown = std::string(table.name) + " " + DisplayText(alias.name);
-        if (has && text == alias.text) {
-            plan->lines.push_back("unchanged " + shown + ": " + DisplayText(text));
-            ++plan->unchanged;
-            continue;
-        }
-        plan->writes.push_back(PlanAliasWrite(table, alias.name, alias.text));
-        plan->lines.push_back("changed " + shown + ": " + (has ? DisplayText(text) : "(no entry)") + " -> " +
-                              DisplayText(alias.text));
-        ++plan->changed;
-    }
-    for (const AliasEntry& entry : ReadAliasTable(table)) {
-        if (inFile.count(Lower(entry.name)) != 0) {
-            continue;
-        }
-        // A name the ANSI code page could not hold arrives damaged: no entry
-        // answers to it, so a delete by it would fail and refuse the whole
-        // import. Such an entry is left as it is, and said so.
-        if (CheckStoredEntry(table.key, entry.name).name) {
-            plan->lines.push_back("kept " + std::string(table.name) + " " + TableText(AnsiToUtf8(entry.name), true) +
-                                  ": its name cannot be given through this machine's ANSI code page (not in the file)");
-            continue;
-        }
-        plan->writes.push_back(PlanAliasWrite(table, entry.name, std::string()));
-        plan->lines.push_back("deleted " + std::string(table.name) + " " + DisplayText(entry.name) + ": " +
-                              (entry.readable ? DisplayText(entry.text) : "(text too long to show)") +
-                              " (not in the file)");
-        ++plan->deleted;
-    }
-}
-
-// The settings, with a note on standard error for each one stored with a
-// type other than its form's: the file carries the value the suite reads,
-// and names the type in "storedTypes".
-bool ExportSettings(Json* settings, Json* storedTypes) {
+// Every setting that has a setter: its value in its form, null when it is
+// not stored, or its exact bytes when it is stored with a type other than
+// its form's (with a note on standard error).
+bool ExportSettings(Json* settings, size_t* storedCount) {
     const bool mayWrite = CallerWriteAccess() == WriteProblem::kNone;
     std::string unreadable;
     for (const NamedSetting& setting : NamedSettings()) {
         if (setting.set == nullptr) {
             continue;
         }
-        const SettingState state = ReadSettingState(setting, mayWrite);
-        if (state.source == SettingSource::kUnreadable) {
+        SettingNow now;
+        std::string problem;
+        if (!ReadSettingNow(setting, mayWrite, &now, &problem)) {
+            Complain("export: nothing written: " + problem);
+            return false;
+        }
+        if (now.state.source == SettingSource::kUnreadable) {
             unreadable += (unreadable.empty() ? "" : ", ") + std::string(setting.name);
             continue;
         }
-        if (state.source != SettingSource::kStored) {
+        if (!now.stored) {
+            (*settings)[setting.name] = nullptr;
             continue;
         }
-        (*settings)[setting.name] = SettingValueJson(setting.form, state.value);
-        const std::string type = StoredTypeMismatch(setting);
-        if (!type.empty()) {
-            (*storedTypes)[setting.name] = type;
-            Complain(std::string("export: note: ") + setting.name + " is stored as " + type + ", not " +
-                     FormTypeName(setting) + "; exported as the value the suite reads (" +
-                     FormatSettingValue(setting.form, state.value) + "), which import stores as " +
-                     FormTypeName(setting));
+        ++*storedCount;
+        if (StoredInForm(setting, now.exact)) {
+            (*settings)[setting.name] = SettingValueJson(setting.form, now.state.value);
+            continue;
         }
+        (*settings)[setting.name] = RawEntryJson(now.exact);
+        Complain(std::string("export: note: ") + setting.name + " is stored as " + RegistryTypeName(now.exact.type) +
+                 ", not " + FormTypeName(setting) + " (the suite reads " +
+                 FormatSettingValue(setting.form, now.state.value) + "); exported byte for byte, as stored");
     }
     if (!unreadable.empty()) {
         Complain("export: nothing written: without write rights the suite cannot read " + unreadable +
@@ -399,49 +573,55 @@ bool ExportSettings(Json* settings, Json* storedTypes) {
     return true;
 }
 
-// Both tables; an entry whose text cannot be read is left out and named.
-Json ExportAliases(size_t* count) {
-    Json aliases = Json::object();
+// Both tables, every entry as stored.
+bool ExportAliases(Json* aliases, size_t* count) {
+    *aliases = Json::object();
     for (const AliasTable* table : BothAliasTables()) {
+        if (!StoredKeyExists(table->key)) {
+            (*aliases)[table->name] = nullptr;
+            continue;
+        }
+        std::vector<StoredValue> stored;
+        LONG status = ERROR_SUCCESS;
+        if (!ReadStoredTable(*table, &stored, &status)) {
+            Complain(std::string("export: nothing written: cannot read the table ") + table->name +
+                     " (registry status " + std::to_string(status) + ")");
+            return false;
+        }
         Json entries = Json::object();
-        for (const AliasEntry& entry : ReadAliasTable(*table)) {
-            if (CheckStoredEntry(table->key, entry.name).name) {
-                Complain("export: note: " + std::string(table->name) + " " + TableText(AnsiToUtf8(entry.name), true) +
-                         " is not exported: its name holds characters this machine's ANSI code page cannot hold");
+        for (const StoredValue& entry : stored) {
+            if (!FitsJsonText(entry.name)) {
+                Complain("export: note: an entry of " + std::string(table->name) + " (" +
+                         EscapeControls(WideToUtf8(entry.name)) +
+                         ") is not exported: its name holds half of a UTF-16 pair, which no file can hold");
                 continue;
             }
-            if (!entry.readable || entry.text.empty()) {
-                Complain("export: note: " + std::string(table->name) + " " + DisplayText(entry.name) +
-                         " is not exported: its text " + (entry.readable ? "is empty" : "is too long to read"));
-                continue;
-            }
-            entries[AnsiToUtf8(entry.name)] = AnsiToUtf8(entry.text);
+            entries[WideToUtf8(entry.name)] = EntryJson(entry);
             ++*count;
         }
-        aliases[table->name] = entries;
+        (*aliases)[table->name] = entries;
     }
-    return aliases;
+    return true;
 }
 
 }  // namespace
 
 int RunExport(const Request& request) {
     Json settings = Json::object();
-    Json storedTypes = Json::object();
-    if (!ExportSettings(&settings, &storedTypes)) {
+    size_t storedCount = 0;
+    size_t aliasCount = 0;
+    Json aliases;
+    if (!ExportSettings(&settings, &storedCount) || !ExportAliases(&aliases, &aliasCount)) {
         return kExitRefused;
     }
-    size_t aliasCount = 0;
     Json exported;
     exported[kFormatKey] = kExportFormat;
-    exported[kPathKey] = AnsiToUtf8(GetSuiteConfigKeyPath());
+    exported[kPathKey] = WideToUtf8(GetSuiteConfigKeyPathW());
     exported[kSettingsKey] = settings;
-    if (!storedTypes.empty()) {
-        exported[kStoredTypesKey] = storedTypes;
-    }
-    exported[kAliasesKey] = ExportAliases(&aliasCount);
-    const std::string text = exported.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (request.file.empty()) {
+    exported[kAliasesKey] = aliases;
+    const std::string text = exported.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
+    const bool toOutput = request.file.empty() || request.file == kStandardStream;
+    if (toOutput) {
         Write(Stream::kOut, text);
         return kExitDone;
     }
@@ -450,7 +630,7 @@ int RunExport(const Request& request) {
         Complain("export: cannot write " + Quoted(request.file) + ": " + problem);
         return kExitRefused;
     }
-    WriteLine(Stream::kOut, "exported " + Counted(settings.size(), "setting", "settings") + " and " +
+    WriteLine(Stream::kOut, "exported " + Counted(storedCount, "setting", "settings") + " and " +
                                 Counted(aliasCount, "alias", "aliases") + " to " + request.file);
     return kExitDone;
 }
@@ -486,35 +666,59 @@ int ReadImport(const Request& request, const std::string& source, ImportFile* fi
     return kExitUsage;
 }
 
+// A backup of another configuration key (another suite identity) is taken
+// only when asked for.
+bool FromThisMachine(const ImportFile& file, const Request& request, const std::string& source) {
+    const std::wstring here = GetSuiteConfigKeyPathW();
+    if (request.toThisMachine || SameRegistryName(Utf8ToWide(file.configKeyPath), here)) {
+        return true;
+    }
+    Complain("import: nothing written: " + source + " is a backup of HKLM\\" + EscapeControls(file.configKeyPath) +
+             ", and this machine's configuration key is HKLM\\" + EscapeControls(WideToUtf8(here)) +
+             "; give --to-this-machine to import it here");
+    return false;
+}
+
+void PrintPlan(const ImportPlan& plan, const std::string& heading) {
+    for (const std::string& line : plan.lines) {
+        WriteLine(Stream::kOut, line);
+    }
+    WriteLine(Stream::kOut, heading + std::to_string(plan.changed) + " changed, " + std::to_string(plan.unchanged) +
+                                " unchanged" +
+                                (plan.deleted == 0 ? "" : ", " + std::to_string(plan.deleted) + " deleted"));
+}
+
 }  // namespace
 
 int RunImport(const Request& request) {
-    const std::string source = request.file == "-" ? "standard input" : Quoted(request.file);
+    const std::string source = request.file == kStandardStream ? "standard input" : Quoted(request.file);
     ImportFile file;
     const int readResult = ReadImport(request, source, &file);
     if (readResult != kExitDone) {
         return readResult;
     }
-    const std::string problem = PreflightProblem(TargetsOf(file), "importing settings");
+    if (!FromThisMachine(file, request, source)) {
+        return kExitUsage;
+    }
+    std::string problem = PreflightProblem(TargetsOf(file), WhatIsImported(file));
     if (!problem.empty()) {
         Complain("import: nothing written: " + problem);
         return kExitRefused;
     }
     ImportPlan plan;
-    PlanSettings(file, &plan);
-    for (const ImportTable& table : file.tables) {
-        PlanTable(table, &plan);
+    if (!PlanImport(file, &plan, &problem)) {
+        Complain("import: nothing written: " + problem);
+        return kExitRefused;
+    }
+    if (request.dryRun) {
+        PrintPlan(plan, "dry run of " + source + ", nothing written: would be ");
+        return kExitDone;
     }
     const PlanOutcome outcome = CarryOut(plan.writes);
     if (!outcome.done) {
         Complain("import: stopped: " + outcome.problem);
         return kExitRefused;
     }
-    for (const std::string& line : plan.lines) {
-        WriteLine(Stream::kOut, line);
-    }
-    WriteLine(Stream::kOut, "imported " + source + ": " + std::to_string(plan.changed) + " changed, " +
-                                std::to_string(plan.unchanged) + " unchanged" +
-                                (plan.deleted == 0 ? "" : ", " + std::to_string(plan.deleted) + " deleted"));
+    PrintPlan(plan, "imported " + source + ": ");
     return kExitDone;
 }

@@ -80,5 +80,11 @@ std::string WriteProblemMessage(const WriteCheck& check, const std::string& chan
     case WriteProblem::kFailed:
         break;
     }
-    return change + " failed" + (status != 0 ? " (registry status " + std::to_string(status) + ")" : "");
+    if (status == 0) {
+        // A writer that answers only stored or not: the key checked writable
+        // again just now, so the registry refused the write itself.
+        return change + " failed: the registry refused the write although " + check.keyPath +
+               " is writable (the suite's writer gives no registry status)";
+    }
+    return change + " failed (registry status " + std::to_string(status) + ")";
 }

@@ -95,7 +95,7 @@ __declspec(dllexport) char CopyrightString[kGpib32DoubleCopyrightBytes] = "Copyr
 // x86). The steering exports (gpibdbl_*) are the double's own and keep the
 // default C convention.
 #if GPIBDBL_HAS_IBFIND
-DOUBLE_EXPORT int GPIB32_CALL ibfindA(const char* name) {
+DOUBLE_EXPORT int STDCALL_ON_X86 ibfindA(const char* name) {
     Gpib32DoubleCall call = NewCall(GPIBDBL_IBFIND, FindAnswerFor(name), 0);
     CopyName(call.name, sizeof call.name, name);
     Log(call);
@@ -105,7 +105,7 @@ static_assert(std::is_same_v<decltype(&ibfindA), Gpib32FindFunction>, "ibfindA a
 #endif
 
 #if GPIBDBL_HAS_IBONL
-DOUBLE_EXPORT int GPIB32_CALL ibonl(int descriptor, int value) {
+DOUBLE_EXPORT int STDCALL_ON_X86 ibonl(int descriptor, int value) {
     Log(NewCall(GPIBDBL_IBONL, descriptor, value));
     return 0;
 }
@@ -113,7 +113,7 @@ static_assert(std::is_same_v<decltype(&ibonl), Gpib32OnlineFunction>, "ibonl as 
 #endif
 
 #if GPIBDBL_HAS_IBASK
-DOUBLE_EXPORT int GPIB32_CALL ibask(int descriptor, int option, int* result) {
+DOUBLE_EXPORT int STDCALL_ON_X86 ibask(int descriptor, int option, int* result) {
     Gpib32DoubleCall call = NewCall(GPIBDBL_IBASK, descriptor, option);
     Locked lock;
     if (g_askWrites && result != nullptr) {

@@ -1,0 +1,27 @@
+# Writes the C example of README.md's section "Using the DLL from a client"
+# (its first ```c block) to OUTPUT, as printed; the file is rewritten only
+# when the example changed.
+#   cmake -DREADME=README.md -DOUTPUT=example.c -P extract_readme_c_example.cmake
+file(READ "${README}" readme)
+set(heading "## Using the DLL from a client")
+string(FIND "${readme}" "${heading}" section_start)
+if(section_start EQUAL -1)
+  message(FATAL_ERROR "${README} has no section '${heading}'")
+endif()
+string(SUBSTRING "${readme}" ${section_start} -1 section)
+string(FIND "${section}" "\n```c\n" block_start)
+if(block_start EQUAL -1)
+  message(FATAL_ERROR "the section '${heading}' of ${README} has no C example")
+endif()
+math(EXPR block_start "${block_start} + 6")
+string(SUBSTRING "${section}" ${block_start} -1 rest)
+string(FIND "${rest}" "\n```" block_end)
+math(EXPR block_end "${block_end} + 1")
+string(SUBSTRING "${rest}" 0 ${block_end} example)
+set(old "")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+endif()
+if(NOT old STREQUAL example)
+  file(WRITE "${OUTPUT}" "${example}")
+endif()
