@@ -187,4 +187,4 @@ fi
 # (CMake wraps the reason it prints.)
 tr -s '\n ' '  ' <"$scratch/other.log" | grep -q "is the $arch package of macroext, for" ||
     { cat "$scratch/other.log"; fail "the refusal of the other architecture does not say why"; }
-echo "$name.zip holds what ships, stripped, with version resources, manifests and debug files apart; its C and C++ clients and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"
+echo "$name.zip holds what ships, stripped, with version resources, manifests and debug files apart; its C and C++ clients${guide_example:+, the guide's C example} and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"
