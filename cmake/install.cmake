@@ -6,8 +6,11 @@
 #   lib/                 macroext.dll.a (MinGW), macroext.lib (MSVC's linker),
 #                        libmacroext_support.a
 #   lib/cmake/macroext/  the CMake package: find_package(macroext)
-#   share/doc/macroext/  README, the licences of the libraries compiled into
-#                        the tools, the macro samples (macrorun installs those)
+#   share/doc/macroext/  the user's guide, the licence, the notices of what is
+#                        linked into the binaries, the macro samples (macrorun
+#                        installs those)
+# and, with the component "debug" only, the shipped binaries' debug files
+# beside where the binaries install (cmake/release_binaries.cmake).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -66,11 +69,14 @@ file(WRITE ${PROJECT_BINARY_DIR}/package-headers.txt "${installed_headers}\n")
 # building the tests.
 add_custom_target(macroext_shipped)
 add_dependencies(macroext_shipped macroext macroext_support suitecfg macrorun)
+# Checked once every folder has added what it ships.
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL macroext_check_release_binaries)
 
 include(${CMAKE_CURRENT_LIST_DIR}/msvc_import_library.cmake)
 
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY licenses DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/GUIDE.md THIRD-PARTY-NOTICES.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A Windows user opens it by its extension.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME LICENSE.txt)
 
 # The CMake package. The version check leaves the architecture to the
 # configuration file, which refuses a client of the other one and says why.

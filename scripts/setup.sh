@@ -18,6 +18,11 @@ macroext_need_packages() {
         missing="$missing llvm"
     command -v clang >/dev/null 2>&1 || missing="$missing clang"
     command -v lld-link >/dev/null 2>&1 || missing="$missing lld"
+    # The Windows Installer packages: wixl builds them, msibuild (msitools)
+    # writes their files' versions, msiinfo reads their tables back in the
+    # installer test.
+    command -v wixl >/dev/null 2>&1 || missing="$missing wixl"
+    { command -v msiinfo >/dev/null 2>&1 && command -v msibuild >/dev/null 2>&1; } || missing="$missing msitools"
     command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
     command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
     command -v flock >/dev/null 2>&1 || missing="$missing util-linux"

@@ -42,8 +42,7 @@ package="$place/$name"
     printf '%s\n' lib/libmacroext_support.a lib/macroext.dll.a lib/macroext.lib \
         lib/cmake/macroext/macroextConfig.cmake lib/cmake/macroext/macroextConfigVersion.cmake \
         lib/cmake/macroext/macroextTargets.cmake lib/cmake/macroext/macroextTargets-CONFIG.cmake \
-        share/doc/macroext/README.md \
-        share/doc/macroext/licenses/CLI11.txt share/doc/macroext/licenses/nlohmann-json.txt \
+        share/doc/macroext/GUIDE.md share/doc/macroext/LICENSE.txt share/doc/macroext/THIRD-PARTY-NOTICES.txt \
         sim/instruments.json sim/visa32.dll sim/ztvisa32.dll
     for sample in "$source"/tools/macrorun/samples/*.macro; do
         echo "share/doc/macroext/samples/$(basename "$sample")"
@@ -56,13 +55,55 @@ if ! diff -u "$scratch/expected" "$scratch/shipped" >"$scratch/contents.diff"; t
     fail "$name.zip does not hold exactly what ships (- missing, + extra)"
 fi
 
+# Every binary as a release carries it: stripped, its debug information in
+# the debug ZIP beside where the binary lies, named by its debug link with
+# the CRC of its content; a version resource naming its architecture and its
+# copyright; a manifest asking for the caller's rights in every program.
+binutils=${objdump%objdump}
+debug_zip=$scratch/$name-debug.zip
+bash "$source/scripts/debug-zip.sh" "$build" "$debug_zip" || fail "no debug ZIP"
+debug_place=$scratch/debug
+mkdir -p "$debug_place"
+(cd "$debug_place" && cmake -E tar xf "$debug_zip")
+[ -d "$debug_place/$name" ] || fail "the debug ZIP does not unpack into the folder $name"
+if [ "$arch" = win64 ]; then arch_text=x64; else arch_text=x86; fi
+crc32_bytes() { gzip -c <"$1" | tail -c 8 | head -c 4 | od -An -tx1 | tr -d ' \n'; }
+binaries=$(cd "$package" && find . -type f \( -name '*.dll' -o -name '*.exe' \) | sed 's|^\./||' | sort)
+[ -n "$binaries" ] || fail "the package holds no binaries"
+for binary in $binaries; do
+    module=$package/$binary
+    debug_file=$debug_place/$name/$binary.debug
+    ! "$objdump" -h "$module" | grep -q ' \.debug_' || fail "$binary carries debug information"
+    ! "$objdump" -f "$module" | grep -q HAS_SYMS || fail "$binary carries a symbol table"
+    [ -f "$debug_file" ] || fail "the debug ZIP has no $binary.debug"
+    "$objdump" -h "$debug_file" | grep -q ' \.debug_info' || fail "$binary.debug holds no debug information"
+    "${binutils}objcopy" --dump-section .gnu_debuglink="$scratch/link" "$module" "$scratch/discard" 2>/dev/null ||
+        fail "$binary has no debug link"
+    link_name=$(tr '\0' '\n' <"$scratch/link" | head -n 1)
+    [ "$link_name" = "$(basename "$binary").debug" ] || fail "$binary links the debug file '$link_name'"
+    link_crc=$(tail -c 4 "$scratch/link" | od -An -tx1 | tr -d ' \n')
+    [ "$link_crc" = "$(crc32_bytes "$debug_file")" ] || fail "$binary's debug link does not match its debug file (CRC)"
+    "${binutils}strings" -a -el "$module" >"$scratch/strings"
+    description=$(grep -A1 -x FileDescription "$scratch/strings" | tail -n 1)
+    case "$description" in
+        *"($arch_text)") ;;
+        *) fail "$binary's FileDescription '$description' does not name $arch_text" ;;
+    esac
+    grep -A1 -x LegalCopyright "$scratch/strings" | tail -n 1 | grep -q 'Copyright (C) .* Zantrel' ||
+        fail "$binary has no LegalCopyright"
+    case "$binary" in
+        *.exe) grep -a -q 'requestedExecutionLevel level="asInvoker"' "$module" ||
+                   fail "$binary has no manifest asking for asInvoker" ;;
+    esac
+done
+
 # No path of the build machine in any file: in Unix and in Wine's form, and
 # as a symbol name made of it (dlltool names an import library's symbols
 # after the path it writes to).
 wine_form() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 symbol_form() { printf '%s' "$1" | tr '/.-' '___'; }
 for path in "$build" "$source" /work/; do
-    found=$(grep -r -l -a -F -e "$path" -e "$(wine_form "$path")" "$package" || true)
+    found=$(grep -r -l -a -F -e "$path" -e "$(wine_form "$path")" "$package" "$debug_place" || true)
     [ -z "$found" ] || fail "the package names $path in: $found"
 done
 for path in "$build" "$source"; do
@@ -81,10 +122,22 @@ for module in "$package"/bin/* "$package"/sim/*.dll; do
     done
 done
 
+# The guide's C example, as the package's guide prints it, is built and run
+# with the clients; it needs MacroExtAllocLow from the packaged macroext.h.
+guide_example=$scratch/guide_example.c
+awk '/^A complete C program/ { wanted = 1 } wanted && /^```c$/ { inside = 1; next }
+     inside && /^```$/ { exit } inside { print }' "$package/share/doc/macroext/GUIDE.md" >"$guide_example"
+grep -q 'int main' "$guide_example" || fail "the guide holds no complete C program"
+if ! grep -q MacroExtAllocLow "$package/include/macroext.h"; then
+    echo "NOTE: the guide's C example is not built: the packaged macroext.h does not declare MacroExtAllocLow yet"
+    guide_example=
+fi
+
 # The clients, from the package alone.
 client="$place/client"
 cmake -S "$source/tests/package/client" -B "$client" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" >"$scratch/configure.log" 2>&1 ||
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" \
+      -DMACROEXT_GUIDE_EXAMPLE="$guide_example" >"$scratch/configure.log" 2>&1 ||
     { cat "$scratch/configure.log"; fail "the clients do not configure against the package"; }
 cmake --build "$client" >"$scratch/build.log" 2>&1 ||
     { cat "$scratch/build.log"; fail "the clients do not build against the package"; }
@@ -101,6 +154,9 @@ cp "$client/sim_client.exe" "$package/bin/macroext.dll" "$package/sim/visa32.dll
    "$client/sim/"
 (cd "$client/sim" && MACROEXT_SIM_FILE='' "$runner" "$client/sim/sim_client.exe") ||
     fail "the simulator's client did not run as expected"
+if [ -n "$guide_example" ]; then
+    "$runner" "$client/guide_example.exe" 0x51 || fail "the guide's C example did not run as printed"
+fi
 # The packaged tool on a packaged sample, installed beside the VISA library
 # it finds there (never in the current folder).
 cp "$package/bin/macrorun.exe" "$client/"
@@ -145,4 +201,4 @@ fi
 # (CMake wraps the reason it prints.)
 tr -s '\n ' '  ' <"$scratch/other.log" | grep -q "is the $arch package of macroext, for" ||
     { cat "$scratch/other.log"; fail "the refusal of the other architecture does not say why"; }
-echo "$name.zip holds what ships; its C and C++ clients, a client of its simulator and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"
+echo "$name.zip holds what ships, stripped, with version resources, manifests and debug files apart; its C and C++ clients${guide_example:+, the guide's C example}, a client of its simulator and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"

@@ -1,0 +1,374 @@
+#!/usr/bin/env bash
+# The Windows Installer package of one architecture, built from the build
+# trees' installs as scripts/package.sh builds it, run through its life under
+# Wine's msiexec in a fresh prefix of its own:
+#   install (the runtime alone, then the default: everything), the files and the
+#   product's value in place, clients of each architecture in another folder
+#   loading macroext.dll by name, a repair restoring a deleted DLL, a major
+#   upgrade to a higher version built here, a downgrade refused with its
+#   reason, an uninstall leaving no file and no value; the suite's keys and a
+#   file of the suite's beside the product's folder, made before the install,
+#   untouched throughout. The package's tables are checked
+#   with msiinfo as well, since Wine is more lenient than Windows.
+#
+#   check_installer.sh ARCH VERSION SOURCE_DIR BUILD_DIR WIN32_BUILD_DIR OBJDUMP
+#
+# ARCH x64 needs the x86 build tree (WIN32_BUILD_DIR) for the 32-bit DLL and
+# SDK; without it the test is skipped (exit 77). ARCH x86 runs its cycle in a
+# 32-bit prefix, as on 32-bit Windows, and checks first that a 64-bit
+# Windows refuses the package.
+set -euo pipefail
+arch=$1
+version=$2
+source=$3
+build=$4
+build32=$5
+objdump=$6
+
+fail() { echo "FAIL: $*"; exit 1; }
+step() { echo "--- $*"; }
+
+if [ "$arch" = x64 ] && [ ! -f "$build32/cmake_install.cmake" ]; then
+    echo "SKIP: the x64 package holds the 32-bit DLL, and there is no x86 build tree at $build32"
+    exit 77
+fi
+command -v wixl >/dev/null && command -v msiinfo >/dev/null ||
+    fail "wixl and msiinfo are needed (Debian: apt-get install wixl msitools)"
+
+scratch=$(mktemp -d)
+prefixes=()
+cleanup() {
+    for prefix in "${prefixes[@]}"; do
+        WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# --- The packages: this version, and a higher one whose notices differ.
+step "building the packages"
+stage=$scratch/stage
+cmake --install "$build" --prefix "$stage/native" >/dev/null
+if [ "$arch" = x64 ]; then
+    cmake --install "$build32" --prefix "$stage/win32" >/dev/null
+    trees=("$stage/native" "$stage/win32")
+else
+    trees=(- "$stage/native")
+fi
+IFS=. read -r major minor patch <<<"$version"
+higher=$major.$minor.$((patch + 1))
+v1=$scratch/macroext-$version-$arch.msi
+v2=$scratch/macroext-$higher-$arch.msi
+bash "$source/installer/build-msi.sh" "$arch" "$version" "$v1" "${trees[@]}"
+cp -R "$stage/native" "$stage/higher"
+echo "Upgraded to $higher." >>"$stage/higher/share/doc/macroext/THIRD-PARTY-NOTICES.txt"
+if [ "$arch" = x64 ]; then
+    bash "$source/installer/build-msi.sh" "$arch" "$higher" "$v2" "$stage/higher" "$stage/win32"
+else
+    bash "$source/installer/build-msi.sh" "$arch" "$higher" "$v2" - "$stage/higher"
+fi
+
+# --- The tables, as Windows would read them.
+step "checking the tables with msiinfo"
+table() { msiinfo export "$1" "$2" | tr -d '\r' | tail -n +4; }
+property() { table "$1" Property | awk -F'\t' -v name="$2" '$1 == name { print $2 }'; }
+table "$v1" Component >"$scratch/components"
+[ -s "$scratch/components" ] || fail "the package has no components"
+awk -F'\t' '$6 == "" { print $1 }' "$scratch/components" >"$scratch/no-key"
+[ ! -s "$scratch/no-key" ] || fail "components without a key path: $(cat "$scratch/no-key")"
+if [ "$arch" = x86 ]; then
+    # msidbComponentAttributes64bit is 256.
+    awk -F'\t' 'int($4 / 256) % 2 == 1 { print $1 }' "$scratch/components" >"$scratch/wrong-bits"
+    [ ! -s "$scratch/wrong-bits" ] || fail "64-bit components in the x86 package: $(cat "$scratch/wrong-bits")"
+else
+    awk -F'\t' '(int($4 / 256) % 2 == 1) != ($1 != "SystemDll32") { print $1 }' "$scratch/components" >"$scratch/wrong-bits"
+    [ ! -s "$scratch/wrong-bits" ] ||
+        fail "components of the x64 package whose 64-bit mark is wrong (all but the 32-bit DLL's are 64-bit): $(cat "$scratch/wrong-bits")"
+fi
+# Windows Installer replaces a file in place by its version: every program
+# and DLL carries its own (and so no hash, which is for unversioned files).
+table "$v1" File | awk -F'\t' -v version="$version.0" '$3 ~ /\.(dll|exe)$/ && $5 != version { print $3 " " $5 }' >"$scratch/unversioned"
+[ ! -s "$scratch/unversioned" ] || fail "binaries whose File table version is not $version.0: $(cat "$scratch/unversioned")"
+table "$v1" File | awk -F'\t' '$3 ~ /\.(dll|exe)$/ { print $1 }' | sort >"$scratch/binaries"
+table "$v1" MsiFileHash | cut -f1 | sort | comm -12 - "$scratch/binaries" >"$scratch/hashed"
+[ ! -s "$scratch/hashed" ] || fail "versioned files with a hash: $(cat "$scratch/hashed")"
+[ "$(property "$v1" UpgradeCode)" = "$(property "$v2" UpgradeCode)" ] || fail "the upgrade code differs between versions"
+[ "$(property "$v1" ProductCode)" != "$(property "$v2" ProductCode)" ] || fail "two versions share a product code"
+[ "$(property "$v1" ProductVersion)" = "$version" ] || fail "ProductVersion is $(property "$v1" ProductVersion), not $version"
+[ "$(property "$v1" ARPSIZE)" -gt 0 ] || fail "no ARPSIZE"
+# The upgrade row (no minimum, this version as maximum) carries the
+# installed features over: msidbUpgradeAttributesMigrateFeatures is 1.
+table "$v1" Upgrade | awk -F'\t' -v version="$version" '$3 == version && $5 % 2 == 1' | grep -q . ||
+    fail "the package's upgrade of older versions does not carry the installed features over"
+# A refusal says why: the launch conditions carry their messages.
+launch_message() {  # TEXT
+    table "$v1" LaunchCondition | grep -qF "$1" || fail "no launch condition says: $1"
+}
+launch_message "A newer version of macroext is already installed"
+[ "$arch" = x64 ] || launch_message "This package is for 32-bit Windows"
+# Under Wine, msiexec /qn writes a refusing launch condition's message to
+# no log; on Windows it lands in the log and the event log.
+says_why() {  # LOG TEXT
+    if tr -d '\0' <"$1" | grep -qF "$2"; then
+        echo "  the log says: $2"
+    else
+        echo "  NOTE: Wine's msiexec logs no launch condition's message; the package's LaunchCondition table holds it (checked): $2"
+    fi
+}
+table "$v1" Registry | cut -f3 | sort -u >"$scratch/keys"
+[ "$(cat "$scratch/keys")" = 'SOFTWARE\Zantrel\macroext' ] || fail "the package writes keys other than its own: $(cat "$scratch/keys")"
+
+# --- A fresh prefix, and the Wine of each architecture.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+make_prefix() {  # PREFIX win64|win32
+    prefixes+=("$1")
+    if [ "$2" = win64 ]; then
+        WINEPREFIX=$1 WINEARCH=win64 /usr/lib/wine/wine64 wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1
+    else
+        WINEPREFIX=$1 WINEARCH=win32 /usr/lib/wine/wine wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1
+    fi || { cat "$scratch/wineboot.log"; fail "wineboot could not make $1"; }
+    WINEPREFIX=$1 /usr/lib/wine/wineserver -w
+}
+# Runs a program of the prefix; its output lands in $scratch/out (a Wine
+# service it starts must not hold the caller's pipes). Wine passes on only
+# the low 8 bits of an exit code: status holds code & 255.
+status=0
+run_in() {  # LOADER PROGRAM ARGS...
+    loader=$1
+    shift
+    set +e
+    WINEPREFIX=$prefix "$loader" "$@" </dev/null >"$scratch/out" 2>&1
+    status=$(($? & 255))
+    set -e
+}
+msi() { run_in "$wine" msiexec "$@"; }
+reg_view=()
+reg() { run_in "$wine" reg "$@" "${reg_view[@]}"; }
+value_of() {  # KEY NAME: prints the data of a string value, or nothing
+    reg query "$1" /v "$2"
+    [ "$status" -eq 0 ] || return 0
+    tr -d '\r' <"$scratch/out" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+# --- x86: 64-bit Windows refuses the package and says which one to use.
+if [ "$arch" = x86 ]; then
+    step "64-bit Windows refuses the x86 package"
+    prefix=$scratch/prefix64
+    wine=/usr/lib/wine/wine64
+    make_prefix "$prefix" win64
+    msi /i "$v1" /qn /l*v "$(windows_path "$scratch/refused.log")"
+    [ "$status" -eq $((1603 & 255)) ] || fail "the x86 package installed on 64-bit Windows (exit $status)"
+    says_why "$scratch/refused.log" "This package is for 32-bit Windows"
+    [ ! -e "$prefix/drive_c/windows/syswow64/macroext.dll" ] || fail "the refused package left macroext.dll"
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+fi
+
+prefix=$scratch/prefix
+if [ "$arch" = x64 ]; then
+    wine=/usr/lib/wine/wine64
+    reg_view=(/reg:64)
+    make_prefix "$prefix" win64
+    system64=$prefix/drive_c/windows/system32
+    system32=$prefix/drive_c/windows/syswow64
+    folder="$prefix/drive_c/Program Files/Zantrel/macroext"
+else
+    wine=/usr/lib/wine/wine
+    make_prefix "$prefix" win32
+    system64=
+    system32=$prefix/drive_c/windows/system32
+    folder="$prefix/drive_c/Program Files/Zantrel/macroext"
+fi
+docs=share/doc/macroext
+product_key='HKLM\SOFTWARE\Zantrel\macroext'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+# --- The suite's keys, which the package must leave as they are.
+step "making the suite's keys"
+reg add 'HKLM\SOFTWARE\Zantrel\Tessaline' /v MfgName /t REG_SZ /d Zantrel /f
+reg add 'HKLM\SOFTWARE\Zantrel\Tessaline' /v KeyName /t REG_SZ /d Tessaline /f
+reg add 'HKLM\SOFTWARE\Zantrel\Tessaline\CurrentVersion' /v BaseDir /t REG_SZ /d 'C:\Program Files\Zantrel\Tessaline' /f
+reg add 'HKLM\SOFTWARE\Zantrel\Tessaline\CurrentVersion\Interfaces\GPIB0' /v Type /t REG_SZ /d GPIB /f
+[ "$status" -eq 0 ] || fail "could not make the suite's keys: $(cat "$scratch/out")"
+snapshot() {  # FILE
+    reg export 'HKLM\SOFTWARE\Zantrel\Tessaline' "$(windows_path "$1")" /y
+    [ "$status" -eq 0 ] || fail "could not export the suite's keys: $(cat "$scratch/out")"
+}
+snapshot "$scratch/suite-before.reg"
+# And a file of the suite's beside the product's folder.
+suite_file="$prefix/drive_c/Program Files/Zantrel/Tessaline/BEXL.INI"
+mkdir -p "$(dirname "$suite_file")"
+printf '[BEXL]\r\nLogging=OFF\r\n' >"$suite_file"
+cp "$suite_file" "$scratch/suite-file"
+suite_untouched() {  # WHEN
+    snapshot "$scratch/suite-now.reg"
+    cmp -s "$scratch/suite-before.reg" "$scratch/suite-now.reg" ||
+        fail "the suite's keys changed $1: $(diff -a "$scratch/suite-before.reg" "$scratch/suite-now.reg" | tr -d '\0\r')"
+    cmp -s "$suite_file" "$scratch/suite-file" || fail "the suite's file $suite_file changed $1"
+    reg query 'HKLM\SOFTWARE\Zantrel'
+    tr -d '\r' <"$scratch/out" | sed -n 's/^HKEY_LOCAL_MACHINE\\SOFTWARE\\Zantrel\\//p' | sort >"$scratch/zantrel-keys"
+    expected=$2
+    [ "$(tr '\n' ' ' <"$scratch/zantrel-keys")" = "$expected" ] ||
+        fail "below HKLM\\SOFTWARE\\Zantrel $1: $(tr '\n' ' ' <"$scratch/zantrel-keys"), expected: $expected"
+}
+
+# The entries of the list of installed programs named NAME, as
+# "version|publisher|size" lines.
+installed_entries() {
+    reg query "$uninstall_key" /s
+    tr -d '\r' <"$scratch/out" | awk -v name="macroext ($arch)" '
+        function data() { text = $0; sub(/^ *[^ ]+ +REG_[A-Z_]+ */, "", text); return text }
+        function flush() { if (found) print version "|" publisher "|" size; found = 0; version = publisher = size = "" }
+        /^HKEY_/ { flush() }
+        $1 == "DisplayName" && data() == name { found = 1 }
+        $1 == "DisplayVersion" { version = data() }
+        $1 == "Publisher" { publisher = data() }
+        $1 == "Size" { size = data() }
+        END { flush() }'
+}
+
+installed_files() {
+    for dll in "$system64" "$system32"; do
+        [ -z "$dll" ] || [ ! -e "$dll/macroext.dll" ] || echo "$dll/macroext.dll"
+    done
+    [ ! -d "$folder" ] || find "$folder" -type f
+}
+nothing_left() {  # WHEN
+    installed_files >"$scratch/left"
+    [ ! -s "$scratch/left" ] || fail "files left $1: $(cat "$scratch/left")"
+    reg query "$product_key"
+    [ "$status" -ne 0 ] || fail "the product's key is left $1"
+    [ -z "$(installed_entries)" ] || fail "the list of installed programs still names macroext $1"
+}
+
+runtime_in_place() {  # VERSION
+    [ -f "$folder/bin/suitecfg.exe" ] && [ -f "$folder/bin/macrorun.exe" ] || fail "the tools are not in $folder/bin"
+    [ -f "$folder/$docs/LICENSE.txt" ] && [ -f "$folder/$docs/THIRD-PARTY-NOTICES.txt" ] || fail "the licence or the notices are missing"
+    if [ -n "$system64" ]; then
+        "$objdump" -f "$system64/macroext.dll" | grep -q 'pei-x86-64' || fail "system32 does not hold the 64-bit macroext.dll"
+    fi
+    "$objdump" -f "$system32/macroext.dll" | grep -q 'pei-i386' || fail "the 32-bit system folder does not hold the 32-bit macroext.dll"
+    [ "$(value_of "$product_key" Version)" = "$1" ] || fail "the product's Version is '$(value_of "$product_key" Version)', not $1"
+    [ "$(value_of "$product_key" InstallFolder)" = 'C:\Program Files\Zantrel\macroext\' ] ||
+        fail "the product's InstallFolder is '$(value_of "$product_key" InstallFolder)'"
+    installed_entries >"$scratch/entries"
+    [ "$(wc -l <"$scratch/entries")" -eq 1 ] || fail "the list of installed programs names macroext ($arch) $(wc -l <"$scratch/entries") times"
+    IFS='|' read -r shown_version shown_publisher shown_size <"$scratch/entries"
+    [ "$shown_version" = "$1" ] && [ "$shown_publisher" = Zantrel ] && [ "${shown_size:-0}" -gt 0 ] ||
+        fail "the list of installed programs shows version '$shown_version', maker '$shown_publisher', size '$shown_size'"
+}
+# The files of the install folder but the tools and the notices.
+sdk_files() {
+    find "$folder" -type f | sed "s|^$folder/||" |
+        grep -v -x -e 'bin/[^/]*\.exe' -e "$docs/LICENSE.txt" -e "$docs/THIRD-PARTY-NOTICES.txt" | sort || true
+}
+
+# --- The runtime alone, without the SDK; its uninstall.
+step "installing the runtime alone (ADDLOCAL=Runtime)"
+msi /i "$v1" ADDLOCAL=Runtime /qn
+[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") ADDLOCAL=Runtime /qn exited $status"
+runtime_in_place "$version"
+[ -z "$(sdk_files)" ] || fail "the runtime alone holds SDK files: $(sdk_files | tr '\n' ' ')"
+suite_untouched "after the install of the runtime" "Tessaline macroext "
+msi /x "$v1" /qn
+[ "$status" -eq 0 ] || fail "msiexec /x exited $status"
+nothing_left "after uninstalling the runtime"
+suite_untouched "after uninstalling the runtime" "Tessaline "
+
+# --- The default install: everything, with the SDK.
+step "installing the default features (everything)"
+msi /i "$v1" /qn
+[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") /qn exited $status"
+runtime_in_place "$version"
+sdk_files >"$scratch/sdk"
+for file in "$docs/GUIDE.md" win32/include/macroext.h win32/lib/macroext.lib win32/lib/cmake/macroext/macroextConfig.cmake; do
+    grep -qx "$file" "$scratch/sdk" || fail "the SDK lacks $file"
+done
+# Each architecture's install tree, but its tools and documents, whatever
+# it holds (the simulated instrument below sim/ too).
+sdk_trees=("$stage/native:$([ "$arch" = x64 ] && echo win64 || echo win32)")
+[ "$arch" = x86 ] || sdk_trees+=("$stage/win32:win32")
+for entry in "${sdk_trees[@]}"; do
+    tree=${entry%%:*}
+    sdk=${entry##*:}
+    (cd "$tree" && find . -type f ! -path './share/doc/*' ! -path './bin/*.exe' | sed "s|^\./|$sdk/|") |
+        while read -r file; do
+            grep -qxF "$file" "$scratch/sdk" || fail "the SDK lacks $file"
+        done
+done
+grep -qx "${sdk_trees[0]##*:}/sim/visa32.dll" "$scratch/sdk" || fail "the SDK lacks the simulated instrument"
+(cd "$stage/native" && find "$docs/samples" -type f) | while read -r sample; do
+    grep -qx "$sample" "$scratch/sdk" || fail "the SDK lacks $sample"
+done
+suite_untouched "after the install" "Tessaline macroext "
+
+# --- Clients in another folder load macroext.dll by name.
+step "clients load macroext.dll by name"
+clients=$scratch/clients
+mkdir -p "$clients"
+compilers=(i686-w64-mingw32-gcc-posix:x86)
+[ "$arch" = x86 ] || compilers+=(x86_64-w64-mingw32-gcc-posix:x64)
+for entry in "${compilers[@]}"; do
+    compiler=${entry%%:*}
+    bits=${entry##*:}
+    "$compiler" -O2 -Wall -Werror -o "$clients/load_$bits.exe" "$source/tests/installer/load_by_name.c" -lversion ||
+        fail "could not build the $bits client"
+    loader=/usr/lib/wine/wine
+    [ "$bits" = x86 ] || loader=/usr/lib/wine/wine64
+    (cd "$clients" && run_in "$loader" "$clients/load_$bits.exe"; exit "$status") ||
+        fail "the $bits client could not load macroext.dll: $(cat "$scratch/out")"
+    answer=$(tr -d '\r' <"$scratch/out")
+    echo "  $bits client: $answer"
+    case "$answer" in
+        *"($bits)") ;;
+        *) fail "the $bits client loaded a macroext.dll of another architecture: $answer" ;;
+    esac
+done
+run_in "$wine" "C:\\Program Files\\Zantrel\\macroext\\bin\\macrorun.exe" --version
+grep -q "$version" "$scratch/out" || fail "the installed macrorun --version says: $(cat "$scratch/out")"
+
+# --- A repair restores a deleted DLL.
+step "repair"
+rm "$system32/macroext.dll"
+msi /fa "$v1" /qn
+if [ -f "$system32/macroext.dll" ]; then
+    echo "  msiexec /fa restored macroext.dll"
+else
+    # Wine's msiexec does not carry out /f (it exits $status and changes
+    # nothing); the same repair through properties, as /fa sets them, does.
+    echo "  NOTE: msiexec /fa does not repair under Wine (exit $status, the DLL still missing);" \
+         "repairing with REINSTALL=ALL REINSTALLMODE=omus"
+    msi /i "$v1" REINSTALL=ALL REINSTALLMODE=omus /qn
+    [ "$status" -eq 0 ] || fail "the repair exited $status"
+    [ -f "$system32/macroext.dll" ] || fail "the repair did not restore macroext.dll"
+fi
+runtime_in_place "$version"
+suite_untouched "after the repair" "Tessaline macroext "
+
+# --- A higher version upgrades in place; the lower one then refuses.
+step "upgrade to $higher"
+msi /i "$v2" /qn
+[ "$status" -eq 0 ] || fail "the upgrade to $higher exited $status"
+runtime_in_place "$higher"
+grep -q "Upgraded to $higher." "$folder/$docs/THIRD-PARTY-NOTICES.txt" || fail "the upgrade did not install the new files"
+[ -f "$folder/$docs/GUIDE.md" ] && [ -f "$folder/win32/include/macroext.h" ] || fail "the upgrade dropped the SDK"
+suite_untouched "after the upgrade" "Tessaline macroext "
+
+step "downgrade to $version refused"
+msi /i "$v1" /qn /l*v "$(windows_path "$scratch/downgrade.log")"
+[ "$status" -eq $((1603 & 255)) ] || fail "installing $version over $higher exited $status, not 1603 & 255"
+says_why "$scratch/downgrade.log" "A newer version of macroext is already installed"
+runtime_in_place "$higher"
+
+# --- The uninstall leaves nothing of the product.
+step "uninstall"
+msi /x "$v2" /qn
+[ "$status" -eq 0 ] || fail "msiexec /x exited $status"
+nothing_left "after the uninstall"
+find "$prefix/drive_c/Program Files/Zantrel" -type d 2>/dev/null | sed "s|^$prefix/drive_c/||" >"$scratch/folders"
+grep -v -x -e 'Program Files/Zantrel' -e 'Program Files/Zantrel/Tessaline' "$scratch/folders" >"$scratch/left-folders" || true
+[ ! -s "$scratch/left-folders" ] || echo "  NOTE: Wine's msiexec leaves the empty folders: $(tr '\n' ' ' <"$scratch/left-folders")"
+suite_untouched "after the uninstall" "Tessaline "
+msi /x "$v2" /qn
+[ "$status" -eq 0 ] || fail "uninstalling a package that is not installed exited $status"
+echo "macroext-$version-$arch.msi: installed, loaded by name, repaired, upgraded to $higher, downgrade refused, uninstalled; the suite's keys and file untouched"
