@@ -57,6 +57,8 @@ if [ -n "${MACROEXT_DLL_FOLDER:-}" ]; then
     for file in "$program" "$MACROEXT_ROOT/build/$tree/bin/macroext.dll" "$MACROEXT_DLL_FOLDER"/*.dll; do
         [ ! -e "$file" ] || ln -s "$file" "$installed/"
     done
+    # macrorun --sim finds the simulator in sim\ beside it, as in the build tree.
+    [ ! -d "$MACROEXT_ROOT/build/$tree/bin/sim" ] || ln -s "$MACROEXT_ROOT/build/$tree/bin/sim" "$installed/sim"
     program="$installed/$tool.exe"
 fi
 cd "$caller"

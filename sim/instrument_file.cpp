@@ -69,7 +69,7 @@ public:
     Checker(const std::string& fileName, const JsonPositions& positions)
         : fileName_(fileName), positions_(positions) {}
 
-    bool File(const Json& root, std::vector<InstrumentSpec>& instruments);
+    bool File(const Json& root, std::vector<InstrumentDefinition>& instruments);
     const std::string& error() const { return error_; }
 
 private:
@@ -87,14 +87,14 @@ private:
     bool Required(const Json& object, const std::string& pointer, const char* key, const char* what);
     bool OptionalList(const Json& object, const std::string& pointer, const char* key, const Json*& list);
     bool Unsigned(const Json& value, const std::string& pointer, const char* what, uint64_t& out);
-    bool Bits(const Json& object, const std::string& pointer, const char* key, const RegisterSpec& reg,
+    bool Bits(const Json& object, const std::string& pointer, const char* key, const RegisterDefinition& reg,
               uint32_t& out);
-    bool Instrument(const Json& value, const std::string& pointer, InstrumentSpec& spec);
+    bool Instrument(const Json& value, const std::string& pointer, InstrumentDefinition& definition);
     bool Space(const Json& value, const std::string& pointer, int& space);
-    bool Register(const Json& value, const std::string& pointer, RegisterSpec& reg);
-    bool RegisterList(const Json& object, const std::string& pointer, InstrumentSpec& spec);
-    bool Rule(const Json& value, const std::string& pointer, InstrumentSpec& spec, RuleSpec& rule);
-    bool RegisterNamed(const Json& object, const std::string& pointer, const char* key, const InstrumentSpec& spec,
+    bool Register(const Json& value, const std::string& pointer, RegisterDefinition& reg);
+    bool RegisterList(const Json& object, const std::string& pointer, InstrumentDefinition& definition);
+    bool Rule(const Json& value, const std::string& pointer, InstrumentDefinition& definition, RuleDefinition& rule);
+    bool RegisterNamed(const Json& object, const std::string& pointer, const char* key, const InstrumentDefinition& definition,
                        size_t& index);
 
     const std::string& fileName_;
@@ -156,7 +156,7 @@ bool Checker::Unsigned(const Json& value, const std::string& pointer, const char
 }
 
 // A value or mask of register `reg`: no bit beyond its width.
-bool Checker::Bits(const Json& object, const std::string& pointer, const char* key, const RegisterSpec& reg,
+bool Checker::Bits(const Json& object, const std::string& pointer, const char* key, const RegisterDefinition& reg,
                    uint32_t& out) {
     if (!object.contains(key)) {
         return true;
@@ -174,7 +174,7 @@ bool Checker::Bits(const Json& object, const std::string& pointer, const char* k
     return true;
 }
 
-bool Checker::File(const Json& root, std::vector<InstrumentSpec>& instruments) {
+bool Checker::File(const Json& root, std::vector<InstrumentDefinition>& instruments) {
     if (!Object(root, "", "the file", kFileKeys) || !Required(root, "", "visasim", "the file")) {
         return false;
     }
@@ -192,19 +192,19 @@ bool Checker::File(const Json& root, std::vector<InstrumentSpec>& instruments) {
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string pointer = PointerOfElement("/instruments", i);
-        InstrumentSpec spec;
-        if (!Instrument(list[i], pointer, spec)) {
+        InstrumentDefinition definition;
+        if (!Instrument(list[i], pointer, definition)) {
             return false;
         }
         for (size_t j = 0; j < instruments.size(); ++j) {
-            if (_stricmp(instruments[j].resource.c_str(), spec.resource.c_str()) == 0) {
+            if (_stricmp(instruments[j].resource.c_str(), definition.resource.c_str()) == 0) {
                 return FailAtValue(pointer + "/resource",
-                                   "duplicate resource \"" + spec.resource + "\" (also at line " +
+                                   "duplicate resource \"" + definition.resource + "\" (also at line " +
                                        std::to_string(LineOf(PointerOfElement("/instruments", j) + "/resource")) +
                                        ")");
             }
         }
-        instruments.push_back(std::move(spec));
+        instruments.push_back(std::move(definition));
     }
     return true;
 }
@@ -219,7 +219,7 @@ bool Checker::Space(const Json& value, const std::string& pointer, int& space) {
     return FailAtValue(pointer, "space must be \"A16\", \"A24\" or \"A32\", not " + value.dump());
 }
 
-bool Checker::Instrument(const Json& value, const std::string& pointer, InstrumentSpec& spec) {
+bool Checker::Instrument(const Json& value, const std::string& pointer, InstrumentDefinition& definition) {
     if (!Object(value, pointer, "an instrument", kInstrumentKeys) ||
         !Required(value, pointer, "resource", "an instrument")) {
         return false;
@@ -230,8 +230,8 @@ bool Checker::Instrument(const Json& value, const std::string& pointer, Instrume
         return FailAtValue(pointer + "/resource", "resource must be a VISA resource name such as \"VXI0::8::INSTR\" "
                                                   "(at most 100 characters)");
     }
-    spec.resource = resource.get<std::string>();
-    if (value.contains("space") && !Space(value["space"], pointer + "/space", spec.space)) {
+    definition.resource = resource.get<std::string>();
+    if (value.contains("space") && !Space(value["space"], pointer + "/space", definition.space)) {
         return false;
     }
     if (value.contains("timeoutMs")) {
@@ -243,15 +243,15 @@ bool Checker::Instrument(const Json& value, const std::string& pointer, Instrume
             return FailAtValue(pointer + "/timeoutMs", "timeoutMs " + std::to_string(timeout) +
                                                            " is over 32 bits (0xFFFFFFFF waits for ever)");
         }
-        spec.timeoutMs = static_cast<uint32_t>(timeout);
+        definition.timeoutMs = static_cast<uint32_t>(timeout);
     }
     if (value.contains("vendorMacro")) {
         if (!value["vendorMacro"].is_boolean()) {
             return FailAtValue(pointer + "/vendorMacro", "vendorMacro must be true or false");
         }
-        spec.vendorMacro = value["vendorMacro"].get<bool>();
+        definition.vendorMacro = value["vendorMacro"].get<bool>();
     }
-    if (!RegisterList(value, pointer, spec)) {
+    if (!RegisterList(value, pointer, definition)) {
         return false;
     }
     const Json* rules = nullptr;
@@ -259,16 +259,16 @@ bool Checker::Instrument(const Json& value, const std::string& pointer, Instrume
         return false;
     }
     for (size_t i = 0; rules != nullptr && i < rules->size(); ++i) {
-        RuleSpec rule;
-        if (!Rule((*rules)[i], PointerOfElement(pointer + "/rules", i), spec, rule)) {
+        RuleDefinition rule;
+        if (!Rule((*rules)[i], PointerOfElement(pointer + "/rules", i), definition, rule)) {
             return false;
         }
-        spec.rules.push_back(rule);
+        definition.rules.push_back(rule);
     }
     return true;
 }
 
-bool Checker::RegisterList(const Json& object, const std::string& pointer, InstrumentSpec& spec) {
+bool Checker::RegisterList(const Json& object, const std::string& pointer, InstrumentDefinition& definition) {
     const Json* list = nullptr;
     if (!OptionalList(object, pointer, "registers", list)) {
         return false;
@@ -276,34 +276,34 @@ bool Checker::RegisterList(const Json& object, const std::string& pointer, Instr
     const std::string listPointer = pointer + "/registers";
     for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
         const std::string regPointer = PointerOfElement(listPointer, i);
-        RegisterSpec reg;
+        RegisterDefinition reg;
         if (!Register((*list)[i], regPointer, reg)) {
             return false;
         }
-        if (reg.address > kSpaceLimits[spec.space - 1]) {
+        if (reg.address > kSpaceLimits[definition.space - 1]) {
             return FailAtValue(regPointer + "/address", "address " + HexText(reg.address) + " is outside the " +
-                                                            kSpaceNames[spec.space - 1] + " space");
+                                                            kSpaceNames[definition.space - 1] + " space");
         }
-        for (size_t j = 0; j < spec.registers.size(); ++j) {
+        for (size_t j = 0; j < definition.registers.size(); ++j) {
             const std::string other = PointerOfElement(listPointer, j);
-            if (spec.registers[j].name == reg.name) {
+            if (definition.registers[j].name == reg.name) {
                 return FailAtValue(regPointer + "/name", "duplicate register name \"" + reg.name +
                                                              "\" (also at line " +
                                                              std::to_string(LineOf(other + "/name")) + ")");
             }
-            if (spec.registers[j].address == reg.address) {
+            if (definition.registers[j].address == reg.address) {
                 return FailAtValue(regPointer + "/address",
                                    "duplicate address " + HexText(reg.address) + ": register \"" +
-                                       spec.registers[j].name + "\" has it (line " +
+                                       definition.registers[j].name + "\" has it (line " +
                                        std::to_string(LineOf(other + "/address")) + ")");
             }
         }
-        spec.registers.push_back(std::move(reg));
+        definition.registers.push_back(std::move(reg));
     }
     return true;
 }
 
-bool Checker::Register(const Json& value, const std::string& pointer, RegisterSpec& reg) {
+bool Checker::Register(const Json& value, const std::string& pointer, RegisterDefinition& reg) {
     if (!Object(value, pointer, "a register", kRegisterKeys) || !Required(value, pointer, "name", "a register") ||
         !Required(value, pointer, "address", "a register") || !Required(value, pointer, "width", "a register")) {
         return false;
@@ -346,12 +346,12 @@ bool Checker::Register(const Json& value, const std::string& pointer, RegisterSp
 }
 
 bool Checker::RegisterNamed(const Json& object, const std::string& pointer, const char* key,
-                            const InstrumentSpec& spec, size_t& index) {
+                            const InstrumentDefinition& definition, size_t& index) {
     const std::string member = PointerOfMember(pointer, key);
     const Json& name = object[key];
     if (name.is_string()) {
-        for (size_t i = 0; i < spec.registers.size(); ++i) {
-            if (spec.registers[i].name == name.get<std::string>()) {
+        for (size_t i = 0; i < definition.registers.size(); ++i) {
+            if (definition.registers[i].name == name.get<std::string>()) {
                 index = i;
                 return true;
             }
@@ -360,7 +360,7 @@ bool Checker::RegisterNamed(const Json& object, const std::string& pointer, cons
     return FailAtValue(member, "the rule names register " + name.dump() + ", which this instrument does not have");
 }
 
-bool Checker::Rule(const Json& value, const std::string& pointer, InstrumentSpec& spec, RuleSpec& rule) {
+bool Checker::Rule(const Json& value, const std::string& pointer, InstrumentDefinition& definition, RuleDefinition& rule) {
     if (!Object(value, pointer, "a rule", kRuleKeys) || !Required(value, pointer, "when", "a rule") ||
         !Required(value, pointer, "then", "a rule")) {
         return false;
@@ -372,10 +372,10 @@ bool Checker::Rule(const Json& value, const std::string& pointer, InstrumentSpec
     if (!Object(when, whenPointer, "a rule's \"when\"", kWhenKeys) ||
         !Required(when, whenPointer, "write", "a rule's \"when\"") ||
         !Required(when, whenPointer, "equals", "a rule's \"when\"") ||
-        !RegisterNamed(when, whenPointer, "write", spec, rule.trigger)) {
+        !RegisterNamed(when, whenPointer, "write", definition, rule.trigger)) {
         return false;
     }
-    const RegisterSpec& trigger = spec.registers[rule.trigger];
+    const RegisterDefinition& trigger = definition.registers[rule.trigger];
     rule.mask = WidthMask(trigger.width);
     if (!Bits(when, whenPointer, "mask", trigger, rule.mask) || !Bits(when, whenPointer, "equals", trigger, rule.equals)) {
         return false;
@@ -386,10 +386,10 @@ bool Checker::Rule(const Json& value, const std::string& pointer, InstrumentSpec
     }
     if (!Object(then, thenPointer, "a rule's \"then\"", kThenKeys) ||
         !Required(then, thenPointer, "register", "a rule's \"then\"") ||
-        !RegisterNamed(then, thenPointer, "register", spec, rule.target)) {
+        !RegisterNamed(then, thenPointer, "register", definition, rule.target)) {
         return false;
     }
-    const RegisterSpec& target = spec.registers[rule.target];
+    const RegisterDefinition& target = definition.registers[rule.target];
     if (!Bits(then, thenPointer, "set", target, rule.set) || !Bits(then, thenPointer, "clear", target, rule.clear)) {
         return false;
     }

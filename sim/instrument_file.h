@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/instrument_spec.h"
+#include "sim/instrument_definition.h"
 
 // The only format number this reader knows.
 constexpr int kInstrumentFileFormat = 1;
 
 struct InstrumentFile {
-    std::vector<InstrumentSpec> instruments;
+    std::vector<InstrumentDefinition> instruments;
     std::string error;  // "FILE:LINE:COLUMN: what is wrong"; empty when the file was taken
     bool ok() const { return error.empty(); }
 };

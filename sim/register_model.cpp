@@ -2,33 +2,33 @@
 
 #include <algorithm>
 
-RegisterModel::RegisterModel(const InstrumentSpec& spec) : spec_(spec) {
-    const size_t count = spec.registers.size();
+RegisterModel::RegisterModel(const InstrumentDefinition& definition) : definition_(definition) {
+    const size_t count = definition.registers.size();
     values_.resize(count);
     readsTaken_.assign(count, 0);
     byAddress_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        values_[i] = spec.registers[i].reset;
+        values_[i] = definition.registers[i].reset;
         byAddress_[i] = i;
     }
-    std::sort(byAddress_.begin(), byAddress_.end(), [&spec](size_t a, size_t b) {
-        return spec.registers[a].address < spec.registers[b].address;
+    std::sort(byAddress_.begin(), byAddress_.end(), [&definition](size_t a, size_t b) {
+        return definition.registers[a].address < definition.registers[b].address;
     });
-    pending_.reserve(spec.rules.size());
+    pending_.reserve(definition.rules.size());
 }
 
 bool RegisterModel::Find(uint64_t address, int width, AccessResult& result) const {
     const auto found = std::lower_bound(byAddress_.begin(), byAddress_.end(), address,
                                         [this](size_t index, uint64_t wanted) {
-                                            return spec_.registers[index].address < wanted;
+                                            return definition_.registers[index].address < wanted;
                                         });
     result.value = WidthMask(width);
-    if (found == byAddress_.end() || spec_.registers[*found].address != address) {
+    if (found == byAddress_.end() || definition_.registers[*found].address != address) {
         result.error = AccessError::NoRegister;
         return false;
     }
     result.registerIndex = static_cast<int>(*found);
-    if (spec_.registers[*found].width != width) {
+    if (definition_.registers[*found].width != width) {
         result.error = AccessError::Width;
         return false;
     }
@@ -42,7 +42,7 @@ AccessResult RegisterModel::Read(uint64_t address, int width, AccessTime& time) 
         return result;
     }
     const size_t index = static_cast<size_t>(result.registerIndex);
-    const std::vector<uint32_t>& reads = spec_.registers[index].reads;
+    const std::vector<uint32_t>& reads = definition_.registers[index].reads;
     if (reads.empty()) {
         result.value = values_[index];
     } else if (readsTaken_[index] < reads.size()) {
@@ -60,7 +60,7 @@ AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, A
         return result;
     }
     const size_t index = static_cast<size_t>(result.registerIndex);
-    const RegisterSpec& reg = spec_.registers[index];
+    const RegisterDefinition& reg = definition_.registers[index];
     const uint32_t old = values_[index];
     const uint32_t kept = old & reg.readOnly;
     const uint32_t clearable = ~reg.readOnly & reg.clearOnWrite;
@@ -75,8 +75,8 @@ AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, A
 // while it is pending, it comes due `afterUs` after the latest write, as a
 // command given anew restarts on an instrument.
 void RegisterModel::Trigger(size_t written, AccessTime& time) {
-    for (size_t r = 0; r < spec_.rules.size(); ++r) {
-        const RuleSpec& rule = spec_.rules[r];
+    for (size_t r = 0; r < definition_.rules.size(); ++r) {
+        const RuleDefinition& rule = definition_.rules[r];
         if (rule.trigger != written || (values_[written] & rule.mask) != rule.equals) {
             continue;
         }
@@ -101,13 +101,13 @@ void RegisterModel::ApplyDueRules(AccessTime& time) {
                      [](const PendingRule& a, const PendingRule& b) { return a.dueUs < b.dueUs; });
     size_t applied = 0;
     while (applied < pending_.size() && pending_[applied].dueUs <= nowUs) {
-        Apply(spec_.rules[pending_[applied].rule]);
+        Apply(definition_.rules[pending_[applied].rule]);
         ++applied;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
-void RegisterModel::Apply(const RuleSpec& rule) {
+void RegisterModel::Apply(const RuleDefinition& rule) {
     uint32_t& value = values_[rule.target];
     value = (value | rule.set) & ~rule.clear;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/instrument_spec.h"
+#include "sim/instrument_definition.h"
 
 enum class AccessError {
     None,
@@ -32,8 +32,8 @@ protected:
 
 class RegisterModel {
 public:
-    // Every register starts at its reset value. `spec` must outlive the model.
-    explicit RegisterModel(const InstrumentSpec& spec);
+    // Every register starts at its reset value. `definition` must outlive the model.
+    explicit RegisterModel(const InstrumentDefinition& definition);
 
     AccessResult Read(uint64_t address, int width, AccessTime& time);
     AccessResult Write(uint64_t address, int width, uint32_t value, AccessTime& time);
@@ -52,10 +52,10 @@ private:
     // there is none of that width.
     bool Find(uint64_t address, int width, AccessResult& result) const;
     void ApplyDueRules(AccessTime& time);
-    void Apply(const RuleSpec& rule);
+    void Apply(const RuleDefinition& rule);
     void Trigger(size_t written, AccessTime& time);
 
-    const InstrumentSpec& spec_;
+    const InstrumentDefinition& definition_;
     std::vector<uint32_t> values_;
     std::vector<size_t> readsTaken_;  // per register: values of its sequence returned so far
     std::vector<size_t> byAddress_;   // register indices sorted by address

@@ -102,11 +102,11 @@ std::wstring FileBesideThisLibrary() {
 }
 
 void TakeInstruments(InstrumentFile& file, SimState& state) {
-    for (InstrumentSpec& spec : file.instruments) {
+    for (InstrumentDefinition& definition : file.instruments) {
         auto instrument = std::make_unique<SimInstrument>();
-        instrument->spec = std::move(spec);
-        instrument->quotedResource = Quoted(instrument->spec.resource);
-        for (const RegisterSpec& reg : instrument->spec.registers) {
+        instrument->definition = std::move(definition);
+        instrument->quotedResource = Quoted(instrument->definition.resource);
+        for (const RegisterDefinition& reg : instrument->definition.registers) {
             instrument->quotedRegisters.push_back(Quoted(reg.name));
         }
         state.instruments.push_back(std::move(instrument));
@@ -151,7 +151,7 @@ ViSession AddSession(ViSession manager, SimInstrument* instrument) {
         }
         slot.manager = manager;
         slot.instrument.store(instrument, std::memory_order_relaxed);
-        slot.timeoutMs.store(instrument != nullptr ? instrument->spec.timeoutMs : 0, std::memory_order_relaxed);
+        slot.timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
         slot.kind.store(instrument != nullptr ? kInstrument : kManager, std::memory_order_release);
         return kFirstSession + static_cast<ViSession>(i);
     }
@@ -160,7 +160,7 @@ ViSession AddSession(ViSession manager, SimInstrument* instrument) {
 
 SimInstrument* FindInstrument(SimState& state, const char* name) {
     for (const auto& instrument : state.instruments) {
-        if (_stricmp(instrument->spec.resource.c_str(), name) == 0) {
+        if (_stricmp(instrument->definition.resource.c_str(), name) == 0) {
             return instrument.get();
         }
     }
@@ -219,7 +219,7 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     }
     AcquireSRWLockExclusive(&instrument->lock);
     if (instrument->model == nullptr) {
-        instrument->model = std::make_unique<RegisterModel>(instrument->spec);
+        instrument->model = std::make_unique<RegisterModel>(instrument->definition);
     }
     ReleaseSRWLockExclusive(&instrument->lock);
     AcquireSRWLockExclusive(&g_slotsLock);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/instrument_spec.h"
+#include "sim/instrument_definition.h"
 #include "sim/register_model.h"
 #include "sim/sim_visa.h"
 
 struct SimInstrument {
-    InstrumentSpec spec;
+    InstrumentDefinition definition;
     std::string quotedResource;               // as a JSON text, for the trace
     std::vector<std::string> quotedRegisters;  // likewise, per register
     SRWLOCK lock = SRWLOCK_INIT;

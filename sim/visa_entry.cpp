@@ -59,7 +59,7 @@ ViStatus SpaceOf(ViSession vi, ViUInt16 space, SimInstrument*& instrument) {
     if (instrument == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    return instrument->spec.space == space ? VI_SUCCESS : VI_ERROR_INV_SPACE;
+    return instrument->definition.space == space ? VI_SUCCESS : VI_ERROR_INV_SPACE;
 }
 
 template <typename T>
@@ -145,7 +145,7 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     if (attribute == VI_ATTR_TMO_VALUE) {
         answer = session.timeoutMs;
     } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        answer = session.instrument->spec.vendorMacro ? 1 : 0;
+        answer = session.instrument->definition.vendorMacro ? 1 : 0;
     } else {
         return VI_ERROR_NSUP_ATTR;
     }

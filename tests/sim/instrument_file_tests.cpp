@@ -121,11 +121,11 @@ TEST(InstrumentFile, TakesDefaultsHexTextAndRules) {
         "lab.json");
     ASSERT_TRUE(file.ok()) << file.error;
     ASSERT_EQ(file.instruments.size(), 2u);
-    const InstrumentSpec& a = file.instruments[0];
+    const InstrumentDefinition& a = file.instruments[0];
     EXPECT_EQ(a.space, 1);
     EXPECT_EQ(a.timeoutMs, 2000u);
     EXPECT_FALSE(a.vendorMacro);
-    const InstrumentSpec& b = file.instruments[1];
+    const InstrumentDefinition& b = file.instruments[1];
     EXPECT_EQ(b.space, 2);
     EXPECT_EQ(b.timeoutMs, 100u);
     EXPECT_TRUE(b.vendorMacro);

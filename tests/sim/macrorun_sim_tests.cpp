@@ -41,13 +41,13 @@ TEST_F(MacrorunSim, RunsOnTheFilesFirstInstrumentAndTracesEveryAccess) {
     EXPECT_EQ(json["resource"], "VXI0::1::INSTR");
     EXPECT_EQ(json["reads"]["id"]["value"], 0x5A17);
     EXPECT_EQ(json["reads"]["control"]["value"], 0x0101);
-    EXPECT_EQ(json["reads"]["status"]["value"], 0xFF) << "a byte read of a 16-bit register is a bus error";
+    EXPECT_EQ(json["reads"]["status"]["value"], 0x8042) << "ready, with the reset's event bits";
     const std::vector<std::string> lines = Lines(ReadTextFile(trace_));
     ASSERT_GE(lines.size(), 9u);
     EXPECT_NE(lines.front().find(R"("op": "peek16", "address": "0x0", "register": "ID", "value": "0x5A17"})"),
               std::string::npos)
         << lines.front();
-    EXPECT_NE(lines[lines.size() - 2].find(R"("op": "peek8", "address": "0x6", "register": "STATUS", "value": "0xFF", "error": "width"})"),
+    EXPECT_NE(lines[lines.size() - 2].find(R"("op": "peek16", "address": "0x6", "register": "STATUS", "value": "0x8042"})"),
               std::string::npos)
         << lines[lines.size() - 2];
 }

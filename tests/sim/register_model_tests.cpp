@@ -20,14 +20,14 @@ struct Step {
 
 struct ModelCase {
     const char* name;
-    std::vector<RegisterSpec> registers;
-    std::vector<RuleSpec> rules;
+    std::vector<RegisterDefinition> registers;
+    std::vector<RuleDefinition> rules;
     std::vector<Step> steps;
 };
 
-RegisterSpec Reg(const char* name, uint64_t address, int width, uint32_t reset = 0, uint32_t readOnly = 0,
+RegisterDefinition Reg(const char* name, uint64_t address, int width, uint32_t reset = 0, uint32_t readOnly = 0,
                  uint32_t clearOnWrite = 0, std::vector<uint32_t> reads = {}) {
-    RegisterSpec reg;
+    RegisterDefinition reg;
     reg.name = name;
     reg.address = address;
     reg.width = width;
@@ -39,8 +39,8 @@ RegisterSpec Reg(const char* name, uint64_t address, int width, uint32_t reset =
 }
 
 // Register 0 is CTRL at 0x04, register 1 STATUS at 0x06.
-RuleSpec Rule(uint32_t mask, uint32_t equals, uint32_t set, uint32_t clear, uint64_t afterUs) {
-    RuleSpec rule;
+RuleDefinition Rule(uint32_t mask, uint32_t equals, uint32_t set, uint32_t clear, uint64_t afterUs) {
+    RuleDefinition rule;
     rule.trigger = 0;
     rule.mask = mask;
     rule.equals = equals;
@@ -61,7 +61,7 @@ Step BusError(Op op, uint64_t address, int width, uint32_t value, AccessError er
     return {op, address, width, value, 0, error};
 }
 
-const std::vector<RegisterSpec> kCtrlStatus = {Reg("CTRL", 0x04, 16), Reg("STATUS", 0x06, 16)};
+const std::vector<RegisterDefinition> kCtrlStatus = {Reg("CTRL", 0x04, 16), Reg("STATUS", 0x06, 16)};
 
 const ModelCase kCases[] = {
     {"ResetValuesAndPlainBitsTakeTheWrite",
@@ -140,10 +140,10 @@ class RegisterModelTable : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(RegisterModelTable, AnswersEveryStep) {
     const ModelCase& c = GetParam();
-    InstrumentSpec spec;
-    spec.registers = c.registers;
-    spec.rules = c.rules;
-    RegisterModel model(spec);
+    InstrumentDefinition definition;
+    definition.registers = c.registers;
+    definition.rules = c.rules;
+    RegisterModel model(definition);
     StepTime time;
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];

@@ -92,7 +92,7 @@ TEST_F(MacrorunTest, BringUpSampleOnTheReadyInstrument) {
     const std::vector<std::vector<std::string>> values = {
         {"id", "0x5A17", "23063"},
         {"setup", "0x12345678", "305419896"},
-        {"status", "0x42", "66"},
+        {"status", "0x8042", "32834"},
         {"control", "0x0101", "257"},
     };
     for (size_t i = 0; i < values.size(); ++i) {
@@ -425,7 +425,7 @@ TEST_F(MacrorunTest, JsonCarriesTheValuesAndTheStatus) {
     EXPECT_EQ(json["succeeded"], true);
     EXPECT_EQ(json["reads"]["id"], (nlohmann::json{{"value", 0x5A17}, {"hex", "0x5A17"}, {"width", 16}, {"line", 6}}));
     EXPECT_EQ(json["reads"]["setup"]["value"], 0x12345678);
-    EXPECT_EQ(json["reads"]["status"]["hex"], "0x42");
+    EXPECT_EQ(json["reads"]["status"]["hex"], "0x8042");
     EXPECT_EQ(json["reads"]["control"]["value"], 0x0101);
     EXPECT_FALSE(json.contains("timePerRunUs")) << "timed only when asked";
     EXPECT_FALSE(json.contains("error"));

@@ -35,14 +35,6 @@ std::string Joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-WriteOutcome StatusOutcome(LONG status) {
-    WriteOutcome outcome;
-    outcome.stored = status == ERROR_SUCCESS;
-    outcome.hasStatus = true;
-    outcome.status = status;
-    return outcome;
-}
-
 std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::string& change) {
     std::set<std::string> checked;
     for (const PlannedWrite& write : plan) {

@@ -26,9 +26,6 @@ struct PlannedWrite {
     std::function<WriteOutcome()> write;
 };
 
-// What a write that answers a registry status reports.
-WriteOutcome StatusOutcome(LONG status);
-
 // The first target of the plan that cannot be written, as a one-sentence
 // reason naming the step's `what` (or `change`, when given, for the plan as
 // a whole); empty when every one can.

@@ -43,14 +43,6 @@ WriteOutcome Stored(int result) {
     return outcome;
 }
 
-WriteOutcome Status(LONG status) {
-    WriteOutcome outcome;
-    outcome.stored = status == ERROR_SUCCESS;
-    outcome.hasStatus = true;
-    outcome.status = status;
-    return outcome;
-}
-
 int Int(int64_t number) {
     return static_cast<int>(number);
 }
@@ -133,12 +125,12 @@ const std::vector<NamedSetting> kSettings = {
      [] { return Number(GetInstallLevel()); }, nullptr, {"InstallLevel"}},
     {"RmDialogHidden", SettingForm::kDword, SettingKey::kSuite, false,
      [] { return Number(GetRmDialogHidden()); },
-     [](int64_t n) { return Status(SetRmDialogHidden(Dword(n))); },
+     [](int64_t n) { return StatusOutcome(SetRmDialogHidden(Dword(n))); },
      {"RmDialogHidden"}},
     // The setter also removes the flag's older value name.
     {"TessalineVisaPresent", SettingForm::kDword, SettingKey::kSuite, false,
      [] { return Number(GetTessalineVisaPresent()); },
-     [](int64_t n) { return Status(SetTessalineVisaPresent(Dword(n))); },
+     [](int64_t n) { return StatusOutcome(SetTessalineVisaPresent(Dword(n))); },
      {"TessalineVisaPresent", "VLVisaPresent"}},
     {"AutoStartIOServer", SettingForm::kCharacter, SettingKey::kSuite, false,
      [] { return Character(GetAutoStartIOServer()); }, nullptr, {"AutoStartIOServer"}},
@@ -156,11 +148,11 @@ const std::vector<NamedSetting> kSettings = {
      StoreMinimumVersion, {kMinimumVersionName}},
     {"Logging", SettingForm::kLoggingMode, SettingKey::kVisaInfo, false,
      [] { return Number(GetVisaLogging()); },
-     [](int64_t n) { return Status(SetVisaLogging(Int(n))); },
+     [](int64_t n) { return StatusOutcome(SetVisaLogging(Int(n))); },
      {"Logging"}},
     {"DefaultLockWait", SettingForm::kDword, SettingKey::kVisaInfo, false,
      [] { return Number(GetDefaultLockWait()); },
-     [](int64_t n) { return Status(SetDefaultLockWait(Dword(n))); },
+     [](int64_t n) { return StatusOutcome(SetDefaultLockWait(Dword(n))); },
      {"DefaultLockWait"}},
 };
 
@@ -194,6 +186,14 @@ bool ReadsStored(const NamedSetting& setting) {
 }
 
 }  // namespace
+
+WriteOutcome StatusOutcome(LONG status) {
+    WriteOutcome outcome;
+    outcome.stored = status == ERROR_SUCCESS;
+    outcome.hasStatus = true;
+    outcome.status = status;
+    return outcome;
+}
 
 const std::vector<NamedSetting>& NamedSettings() {
     return kSettings;

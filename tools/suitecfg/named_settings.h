@@ -45,6 +45,9 @@ struct WriteOutcome {
     LONG status = 0;
 };
 
+// The outcome of a write that answers a registry status.
+WriteOutcome StatusOutcome(LONG status);
+
 struct NamedSetting {
     const char* name;  // the registry value name
     SettingForm form;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct RegisterSpec {
+struct RegisterDefinition {
     std::string name;
     uint64_t address = 0;
     int width = 16;               // 8, 16 or 32
@@ -19,7 +19,7 @@ struct RegisterSpec {
 // When a write leaves (value & mask) == equals in register `trigger`, the bits
 // of `set` become 1 and those of `clear` 0 in register `target`, `afterUs`
 // microseconds after the write.
-struct RuleSpec {
+struct RuleDefinition {
     size_t trigger = 0;  // index into the instrument's registers
     uint32_t mask = 0;
     uint32_t equals = 0;
@@ -29,13 +29,13 @@ struct RuleSpec {
     uint64_t afterUs = 0;
 };
 
-struct InstrumentSpec {
+struct InstrumentDefinition {
     std::string resource;
     int space = 1;  // 1 A16, 2 A24, 3 A32
     uint32_t timeoutMs = 2000;
     bool vendorMacro = false;
-    std::vector<RegisterSpec> registers;
-    std::vector<RuleSpec> rules;
+    std::vector<RegisterDefinition> registers;
+    std::vector<RuleDefinition> rules;
 };
 
 // The mask of a register's `width` bits.
