@@ -470,7 +470,7 @@ int main(int argc, char** argv) {
                  "macrorun"};
     app.set_version_flag("--version", "macrorun " MACROEXT_VERSION_TEXT " (Tessaline instrument I/O suite)",
                          "Print the product version and exit");
-    app.add_option("FILE", options.file, "the macro: one record a line (see the README)")->required();
+    app.add_option("FILE", options.file, "the macro: one record a line (see the user's guide)")->required();
     auto* resource = app.add_option("-r,--resource", options.resource, "VISA resource to open, e.g. VXI0::1::INSTR");
     auto* session = app.add_option("-s,--session", options.session, "a VISA session that is already open");
     resource->excludes(session);

@@ -105,7 +105,7 @@ void Build(CLI::App& app, Request* request) {
         return static_cast<CLI::App*>(nullptr);
     };
 
-    const char* const jsonHelp = "One JSON object for scripts (keys described in the README)";
+    const char* const jsonHelp = "One JSON object for scripts (keys described in the user's guide)";
     CLI::App* show = subcommand(Command::kShow);
     show->add_flag("--json", request->json, jsonHelp);
 
