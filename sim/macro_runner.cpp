@@ -2,44 +2,15 @@
 
 #include <windows.h>
 
+#include "macro/macro_records.h"
 #include "sim/sim_clock.h"
 
 namespace {
 
-bool IsRegisterAccess(uint16_t opcode) {
-    switch (opcode) {
-    case MACRO_OP_WAIT16:
-    case MACRO_OP_POKE8:
-    case MACRO_OP_POKE16:
-    case MACRO_OP_POKE32:
-    case MACRO_OP_MODIFY16:
-    case MACRO_OP_PEEK8:
-    case MACRO_OP_PEEK16:
-    case MACRO_OP_PEEK32:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether this process's ViAddr can hold the record's address.
-bool AddressFits(const MacroOp& op) {
-    return !kViAddrNarrowerThanRecordAddress || (op.address >> 32) == 0 || !IsRegisterAccess(op.opcode);
-}
-
-ViAddr RegisterAddress(const MacroOp& op) {
-    return reinterpret_cast<ViAddr>(static_cast<uintptr_t>(op.address));
-}
-
-template <typename T>
-T* Destination(const MacroOp& op, T& scratch) {
-    return op.data == 0 ? &scratch : reinterpret_cast<T*>(static_cast<uintptr_t>(op.data));
-}
-
 uint32_t TimeoutOf(ViSession session) {
-    uint32_t timeout = 2000;
+    uint32_t timeout = 0;
     if (viGetAttribute(session, VI_ATTR_TMO_VALUE, &timeout) < 0) {
-        return 2000;
+        return kDefaultTimeoutMs;
     }
     return timeout;
 }
@@ -75,15 +46,13 @@ ViStatus RunMacroList(const MacroOp* ops, uint32_t count) {
     if (ops == nullptr) {
         return VI_ERROR_USER_BUF;
     }
-    for (uint32_t i = 1; i < count; ++i) {
-        if (!AddressFits(ops[i])) {
-            return VI_ERROR_INV_OFFSET;
-        }
+    if (kViAddrNarrowerThanRecordAddress && !EveryAddressFits(ops, count)) {
+        return VI_ERROR_INV_OFFSET;
     }
     for (uint32_t i = 1; i < count; ++i) {
         const MacroOp& op = ops[i];
         const ViSession session = ops[0].data;
-        if (!AddressFits(op)) {
+        if (kViAddrNarrowerThanRecordAddress && !AddressFits(op)) {
             return VI_ERROR_INV_OFFSET;  // an earlier read into the list widened it
         }
         switch (op.opcode) {
@@ -106,17 +75,17 @@ ViStatus RunMacroList(const MacroOp* ops, uint32_t count) {
         }
         case MACRO_OP_PEEK8: {
             uint8_t scratch = 0;
-            viPeek8(session, RegisterAddress(op), Destination(op, scratch));
+            viPeek8(session, RegisterAddress(op), ReadDestination(op, scratch));
             break;
         }
         case MACRO_OP_PEEK16: {
             uint16_t scratch = 0;
-            viPeek16(session, RegisterAddress(op), Destination(op, scratch));
+            viPeek16(session, RegisterAddress(op), ReadDestination(op, scratch));
             break;
         }
         case MACRO_OP_PEEK32: {
             uint32_t scratch = 0;
-            viPeek32(session, RegisterAddress(op), Destination(op, scratch));
+            viPeek32(session, RegisterAddress(op), ReadDestination(op, scratch));
             break;
         }
         default:
