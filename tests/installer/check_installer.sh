@@ -326,6 +326,15 @@ for entry in "${compilers[@]}"; do
 done
 run_in "$wine" "C:\\Program Files\\Zantrel\\macroext\\bin\\macrorun.exe" --version
 grep -q "$version" "$scratch/out" || fail "the installed macrorun --version says: $(cat "$scratch/out")"
+# The installed macrorun finds the installed SDK's simulator of its own
+# architecture.
+sdk_arch=win64
+[ "$arch" = x64 ] || sdk_arch=win32
+installed='C:\Program Files\Zantrel\macroext'
+run_in "$wine" "$installed\bin\macrorun.exe" "$installed\share\doc\macroext\samples\bring_up.macro" \
+    --sim "$installed\\$sdk_arch\\sim\\instruments.json"
+[ "$status" = 0 ] && grep -q 'id       0x5A17' "$scratch/out" ||
+    fail "the installed macrorun --sim did not run on the installed simulator: $(cat "$scratch/out")"
 
 # --- A repair restores a deleted DLL.
 step "repair"

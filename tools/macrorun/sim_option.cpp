@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/module_bitness.h"
 #include "sim/instrument_file.h"
 #include "sim/text_file.h"
 
@@ -50,9 +51,16 @@ SimulatorReady PrepareSimulator(const SimulatorRun& run) {
     SetEnvironmentVariableW(L"MACROEXT_SIM_TRACE",
                             run.trace.empty() ? nullptr : FullPath(WideFromAnsi(run.trace)).c_str());
 
+    // The package's layout (..\sim\), the installed SDK's (..\win64\sim\ or
+    // ..\win32\sim\, this program's own architecture) and the build tree's
+    // (sim\ beside it).
     const std::wstring folder = ProgramFolder();
-    const std::wstring candidates[] = {folder + L"\\..\\sim\\ztvisa32.dll", folder + L"\\sim\\ztvisa32.dll"};
-    for (const std::wstring& candidate : candidates) {
+    const wchar_t* const sdkSim = kModuleIs64Bit ? L"\\..\\win64\\sim" : L"\\..\\win32\\sim";
+    const std::wstring simFolders[] = {folder + L"\\..\\sim", folder + sdkSim, folder + L"\\sim"};
+    std::string looked;
+    for (const std::wstring& simFolder : simFolders) {
+        const std::wstring candidate = simFolder + L"\\ztvisa32.dll";
+        looked += (looked.empty() ? "" : ", ") + AnsiFromWide(FullPath(simFolder));
         if (!FileExists(candidate)) {
             continue;
         }
@@ -66,7 +74,6 @@ SimulatorReady PrepareSimulator(const SimulatorRun& run) {
         ready.ok = true;
         return ready;
     }
-    ready.message = "the simulator ztvisa32.dll is in neither " + AnsiFromWide(FullPath(folder + L"\\..\\sim")) +
-                    " nor " + AnsiFromWide(FullPath(folder + L"\\sim"));
+    ready.message = "the simulator ztvisa32.dll is in none of " + looked;
     return ready;
 }

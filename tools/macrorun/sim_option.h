@@ -19,7 +19,9 @@ struct SimulatorReady {
 
 // Checks the instrument file, points the simulator at it (and its trace at
 // `run.trace`), and loads ztvisa32.dll from ..\sim\ relative to this program
-// (the package's layout), else from sim\ beside it (the build tree's), by
-// full path, so that macroext.dll and the session opened here use that very
-// module. Call it before the VISA library is first loaded.
+// (the package's layout), else from ..\win64\sim\ or ..\win32\sim\ (an
+// installed SDK's, of this program's architecture), else from sim\ beside it
+// (the build tree's), by full path, so that macroext.dll and the session
+// opened here use that very module. Call it before the VISA library is
+// first loaded.
 SimulatorReady PrepareSimulator(const SimulatorRun& run);
