@@ -76,10 +76,9 @@ bool KeptReadingIsCurrent(ULONGLONG readAt, ULONGLONG now);
 // macros does not pay the registry and file accesses on every call. Threads
 // that find the kept reading stale may read at the same time; the reading
 // that began last stays kept. Every caller gets one whole reading, never the
-// fields of two. Of the public operations,
-// only this one (and CheckKept1394DriverGate) keeps the gate's inputs;
-// Check1394DriverGate reads afresh on every call and GetOhci1394DriverVersion
-// keeps nothing.
+// fields of two. Of the public operations, only this one (and
+// CheckKept1394DriverGate) keeps the gate's inputs; Check1394DriverGate reads
+// afresh on every call and GetOhci1394DriverVersion keeps nothing.
 DriverGateInputs KeptDriverGateInputs();
 
 // The gate as the delegated path uses it: DecideDriverGate of
