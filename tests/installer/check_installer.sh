@@ -205,8 +205,14 @@ suite_untouched() {  # WHEN
     cmp -s "$scratch/suite-before.reg" "$scratch/suite-now.reg" ||
         fail "the suite's keys changed $1: $(diff -a "$scratch/suite-before.reg" "$scratch/suite-now.reg" | tr -d '\0\r')"
     cmp -s "$suite_file" "$scratch/suite-file" || fail "the suite's file $suite_file changed $1"
-    reg query 'HKLM\SOFTWARE\Zantrel'
-    tr -d '\r' <"$scratch/out" | sed -n 's/^HKEY_LOCAL_MACHINE\\SOFTWARE\\Zantrel\\//p' | sort >"$scratch/zantrel-keys"
+    # The suite's key always exists here, so a query that lists nothing
+    # failed to run (seen once under heavy load): ask again before judging.
+    for attempt in 1 2 3; do
+        reg query 'HKLM\SOFTWARE\Zantrel'
+        tr -d '\r' <"$scratch/out" | sed -n 's/^HKEY_LOCAL_MACHINE\\SOFTWARE\\Zantrel\\//p' | sort >"$scratch/zantrel-keys"
+        [ ! -s "$scratch/zantrel-keys" ] || break
+        echo "  reg query listed nothing (attempt $attempt, status $status): $(tr -d '\0\r' <"$scratch/out")"
+    done
     expected=$2
     [ "$(tr '\n' ' ' <"$scratch/zantrel-keys")" = "$expected" ] ||
         fail "below HKLM\\SOFTWARE\\Zantrel $1: $(tr '\n' ' ' <"$scratch/zantrel-keys"), expected: $expected"
