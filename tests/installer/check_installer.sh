@@ -128,6 +128,11 @@ make_prefix() {  # PREFIX win64|win32
         WINEPREFIX=$1 WINEARCH=win32 /usr/lib/wine/wine wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1
     fi || { cat "$scratch/wineboot.log"; fail "wineboot could not make $1"; }
     WINEPREFIX=$1 /usr/lib/wine/wineserver -w
+    # Dozens of short Wine programs follow one another in this prefix. A
+    # server that ends a moment after each one can be exiting just as the
+    # next one starts, and that one then fails; one persistent server, ended
+    # by the cleanup, serves them all.
+    WINEPREFIX=$1 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
 }
 # Runs a program of the prefix; its output lands in $scratch/out (a Wine
 # service it starts must not hold the caller's pipes). Wine passes on only

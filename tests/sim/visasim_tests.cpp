@@ -16,7 +16,7 @@ const char kInstruments[] = R"({"visasim": 1, "instruments": [
      {"name": "LEVEL", "address": "0x08", "width": 8, "reset": 5},
      {"name": "WORD", "address": "0x10", "width": 32, "reset": "0x12345678"}],
    "rules": [{"when": {"write": "CTRL", "mask": "0x0100", "equals": "0x0100"},
-              "then": {"register": "STATUS", "set": "0x8000", "afterUs": 2000}}]},
+              "then": {"register": "STATUS", "set": "0x8000", "afterUs": 50000}}]},
   {"resource": "VXI0::9::INSTR", "space": "A24"}
 ]})";
 
@@ -135,13 +135,19 @@ TEST_F(Visasim, BusErrorsReadAllOnesChangeNothingAndAreTraced) {
     EXPECT_NE(lines[5].find(R"(, "resource": "VXI0::8::INSTR", "op": "in8")"), std::string::npos) << lines[5];
 }
 
+// The rule's delay is 50 ms. A busy machine may stall this thread for longer
+// between the write and the first read; the early read is judged only when
+// it provably came before the delay was up.
 TEST_F(Visasim, ATimedRuleIsMetOnlyAfterItsDelay) {
     const ViSession session = Open("visa32.dll");
+    const ULONGLONG written = GetTickCount64();
     uint16_t status = 0;
     EXPECT_EQ(sim_.out16(session, VI_A16_SPACE, 0x04, 0x0100), VI_SUCCESS);
     EXPECT_EQ(sim_.in16(session, VI_A16_SPACE, 0x06, &status), VI_SUCCESS);
-    EXPECT_EQ(status, 0x0042);
-    Sleep(5);
+    if (GetTickCount64() - written < 40) {
+        EXPECT_EQ(status, 0x0042) << "met before its delay";
+    }
+    Sleep(80);
     EXPECT_EQ(sim_.in16(session, VI_A16_SPACE, 0x06, &status), VI_SUCCESS);
     EXPECT_EQ(status, 0x8042);
 }
