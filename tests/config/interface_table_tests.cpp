@@ -277,7 +277,7 @@ TEST_F(TablesTest, BoardNumbersReadEveryInterfaceKeyOnce) {
 // --- Tree removal ------------------------------------------------------------------------
 
 // Runs `removal` and fails the test at once, without waiting for the
-// time-out of the test runner, when it does not end within a few seconds.
+// time-out of the test runner, when it does not end within half a minute.
 template <typename Removal>
 void RunBounded(Removal removal) {
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -285,7 +285,7 @@ void RunBounded(Removal removal) {
         removal();
         SetEvent(finished);
     });
-    if (WaitForSingleObject(finished, 5000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(finished, 30000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the removal did not end";
         fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 1);

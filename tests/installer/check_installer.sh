@@ -137,14 +137,23 @@ make_prefix() {  # PREFIX win64|win32
 # Runs a program of the prefix; its output lands in $scratch/out (a Wine
 # service it starts must not hold the caller's pipes). Wine passes on only
 # the low 8 bits of an exit code: status holds code & 255.
+#
+# In a new prefix under load Wine now and then fails to start a process: it
+# ends in failure having printed nothing. Such a run is tried again, twice at
+# most, and reported. (msiexec /qn prints nothing when it refuses either; it
+# refuses again, so its status stands.)
 status=0
 run_in() {  # LOADER PROGRAM ARGS...
     loader=$1
     shift
-    set +e
-    WINEPREFIX=$prefix "$loader" "$@" </dev/null >"$scratch/out" 2>&1
-    status=$(($? & 255))
-    set -e
+    for attempt in 1 2 3; do
+        set +e
+        WINEPREFIX=$prefix "$loader" "$@" </dev/null >"$scratch/out" 2>&1
+        status=$(($? & 255))
+        set -e
+        [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ] || break
+        [ "$attempt" -eq 3 ] || echo "  $(basename "$1") ${2:-} ended with status $status and printed nothing (attempt $attempt): trying again"
+    done
 }
 msi() { run_in "$wine" msiexec "$@"; }
 reg_view=()
