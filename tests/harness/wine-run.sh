@@ -103,8 +103,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 #
 # A program that ends in failure without printing anything never got to run
 # (every test program prints its results): in a new prefix under load Wine
-# now and then fails to start a process. Such a start is tried again, twice
-# at most, and reported.
+# now and then fails to start a process, silently or with a message of
+# Wine's own ("wine client error:0: recvmsg: Connection reset by peer").
+# Such a start is tried again, twice at most, and reported.
 if [ "${MACROEXT_WINE_DIRECT:-}" = 1 ]; then
     [ -n "$debug_given" ] || WINEDEBUG=$loader_debug
     exec "$WINE" "$@"
@@ -113,13 +114,18 @@ fi
 output=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
+# Whether the program never got to run: it failed, printed nothing, and
+# Wine said nothing but that its client lost the server.
+never_started() {  # STATUS
+    [ "$1" -ne 0 ] && [ ! -s "$output" ] && ! grep -v -q '^wine client error:' "$errors"
+}
 for attempt in 1 2 3; do
     status=0
     "$WINE" "$@" >"$output" 2>"$errors" <"${MACROEXT_WINE_STDIN:-/dev/null}" || status=$?
-    if [ $status -eq 0 ] || [ -s "$output" ] || [ -s "$errors" ]; then
-        break
-    fi
-    echo "wine-run.sh: $1 ended with status $status and printed nothing (attempt $attempt)" >&2
+    never_started $status || break
+    [ $attempt -lt 3 ] || break
+    echo "wine-run.sh: $1 ended with status $status and printed nothing of its own (attempt $attempt):" \
+        "$(tr '\n' ' ' <"$errors")" >&2
     # Tried again with the loader's messages, which name a missing DLL.
     [ -n "$debug_given" ] || WINEDEBUG=$loader_debug
 done

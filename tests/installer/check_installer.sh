@@ -139,9 +139,10 @@ make_prefix() {  # PREFIX win64|win32
 # the low 8 bits of an exit code: status holds code & 255.
 #
 # In a new prefix under load Wine now and then fails to start a process: it
-# ends in failure having printed nothing. Such a run is tried again, twice at
-# most, and reported. (msiexec /qn prints nothing when it refuses either; it
-# refuses again, so its status stands.)
+# ends in failure having printed nothing, or nothing but a message of Wine's
+# own ("wine client error:0: recvmsg: Connection reset by peer"). Such a run
+# is tried again, twice at most, and reported. (msiexec /qn prints nothing
+# when it refuses either; it refuses again, so its status stands.)
 status=0
 run_in() {  # LOADER PROGRAM ARGS...
     loader=$1
@@ -151,8 +152,8 @@ run_in() {  # LOADER PROGRAM ARGS...
         WINEPREFIX=$prefix "$loader" "$@" </dev/null >"$scratch/out" 2>&1
         status=$(($? & 255))
         set -e
-        [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ] || break
-        [ "$attempt" -eq 3 ] || echo "  $(basename "$1") ${2:-} ended with status $status and printed nothing (attempt $attempt): trying again"
+        [ "$status" -ne 0 ] && ! grep -v -q '^wine client error:' "$scratch/out" || break
+        [ "$attempt" -eq 3 ] || echo "  $(basename "$1") ${2:-} ended with status $status and printed nothing of its own (attempt $attempt): trying again"
     done
 }
 msi() { run_in "$wine" msiexec "$@"; }

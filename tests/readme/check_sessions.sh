@@ -78,9 +78,26 @@ run_session() {
     done
 }
 
+# Whether a command of session $1 met Wine failing to start it: Wine's own
+# message, which no tool prints, where the tool's output should be.
+wine_failed_a_start() {
+    local __i
+    for __i in "${!commands[@]}"; do
+        [ "${session_of[$__i]}" = "$1" ] || continue
+        ! grep -q '^wine client error:' "$work/actual.$__i" || return 0
+    done
+    return 1
+}
+
 export MACROEXT_NO_BUILD=1  # built before the tests run; no build beside them
 for session in $(seq 1 "$sessions"); do
     (run_session "$session")
+    # Under load Wine now and then fails to start a process; the session
+    # (which sets up what it uses) is then run once more.
+    if wine_failed_a_start "$session"; then
+        echo "session $session: Wine failed to start a command; running the session again"
+        (run_session "$session")
+    fi
 done
 
 # ---- Comparing ----------------------------------------------------------------
