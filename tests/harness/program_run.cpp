@@ -1,5 +1,6 @@
 #include "tests/harness/program_run.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -51,29 +52,38 @@ const char* LoaderProblem(DWORD exitCode) {
     }
 }
 
-}  // namespace
 
-std::string QuoteArgument(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
-        return argument;
-    }
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
+// Whether `text` holds lines and every one of them is Wine's message that a
+// new process lost its connection to the server before it ran: under load
+// Wine now and then fails so to start a process, and no program of ours
+// prints it.
+bool OnlyWineClientErrors(const std::string& text) {
+    const std::string kMessage = "wine client error:";
+    size_t start = 0;
+    bool any = false;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
         }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
+        if (end > start && text.compare(start, kMessage.size(), kMessage) != 0) {
+            return false;
+        }
+        any = any || end > start;
+        start = end + 1;
     }
-    quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
+    return any;
 }
 
-ProgramResult RunProgram(const ProgramRun& run) {
+bool NeverStarted(const ProgramResult& result) {
+    if (result.exitCode == 0) {
+        return false;
+    }
+    return (result.output.empty() && OnlyWineClientErrors(result.errors)) ||
+           (result.errors.empty() && OnlyWineClientErrors(result.output));
+}
+
+ProgramResult RunProgramOnce(const ProgramRun& run) {
     ProgramResult result;
     std::string commandLine = QuoteArgument(run.program);
     for (const std::string& arg : run.args) {
@@ -126,4 +136,36 @@ ProgramResult RunProgram(const ProgramRun& run) {
         errors = run.program + " could not be started: " + loaderProblem + "\n";
     }
     return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const ProgramRun& run) {
+    ProgramResult result = RunProgramOnce(run);
+    for (int attempt = 1; attempt < 3 && NeverStarted(result); ++attempt) {
+        fprintf(stderr, "RunProgram: Wine failed to start %s (%s); starting it again\n", run.program.c_str(),
+                result.errors.empty() ? result.output.c_str() : result.errors.c_str());
+        result = RunProgramOnce(run);
+    }
+    return result;
+}
+
+std::string QuoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+        return argument;
+    }
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
 }
