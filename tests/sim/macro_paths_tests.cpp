@@ -11,6 +11,7 @@
 
 #include "macro/macroext.h"
 #include "tests/harness/low_memory.h"
+#include "tests/harness/registry_fixture.h"
 #include "tests/harness/test_paths.h"
 #include "tests/harness/text_lines.h"
 #include "tests/sim/sim_library.h"
@@ -58,9 +59,15 @@ struct Outcome {
     std::vector<uint32_t> registers;
 };
 
-class MacroPaths : public ::testing::Test {
+// The native path goes through the driver gate, which resolves the suite
+// identity and stores it: each case starts from and leaves a clean registry.
+class MacroPaths : public CleanRegistryTest {
 protected:
     void SetUp() override {
+        CleanRegistryTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         shipped_ = Json::parse(ReadTextFile(SimFolder() + "\\instruments.json"));
         tracePath_ = TestFilePath("paths-trace.jsonl");
         DeleteFileA(tracePath_.c_str());
@@ -79,6 +86,7 @@ protected:
     void TearDown() override {
         DeleteFileA(tracePath_.c_str());
         DeleteFileA(TestFilePath("instruments.json").c_str());
+        CleanRegistryTest::TearDown();
     }
 
     Outcome Run(const std::vector<MacroTextOp>& text, size_t instrument, bool native) {

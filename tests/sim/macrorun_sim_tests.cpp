@@ -7,17 +7,22 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/harness/program_run.h"
+#include "tests/harness/registry_fixture.h"
 #include "tests/harness/test_paths.h"
 #include "tests/harness/text_lines.h"
 #include "tests/sim/sim_library.h"
 
 namespace {
 
-class MacrorunSim : public ::testing::Test {
+// macroext.dll hands the lists of a native-macro instrument to the
+// simulator through its driver gate, which resolves the suite identity and
+// stores it: each case starts from and leaves a clean registry.
+class MacrorunSim : public CleanRegistryTest {
 protected:
     void TearDown() override {
         DeleteFileA(trace_.c_str());
         DeleteFileA(TestFilePath("instruments.json").c_str());
+        CleanRegistryTest::TearDown();
     }
 
     ProgramResult Macrorun(std::vector<std::string> args) {
