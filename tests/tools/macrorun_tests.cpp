@@ -112,6 +112,23 @@ TEST_F(MacrorunTest, StatusPollSampleOnAGivenSession) {
     EXPECT_EQ(Words(lines[2]), (std::vector<std::string>{"after", "0x0000", "0"}));
 }
 
+// Windows PowerShell's `>` writes UTF-16 with its mark, little or big endian.
+TEST_F(MacrorunTest, ReadsAFileWrittenAsUtf16WithItsMark) {
+    const std::string text = "# status, as PowerShell wrote it\r\npeek16 0x06 -> status\r\n";
+    for (bool little : {true, false}) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : text) {
+            bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+        }
+        const ProgramResult result = Macrorun({WriteMacro(bytes), "--session", "0x51"});
+        EXPECT_EQ(result.exitCode, kSuccess) << result.output << result.errors;
+        const std::vector<std::string> lines = Lines(result.output);
+        ASSERT_EQ(lines.size(), 3u) << result.output;
+        EXPECT_NE(lines[0].find("1 record on session 0x51"), std::string::npos) << lines[0];
+        EXPECT_EQ(Words(lines[1]), (std::vector<std::string>{"status", "0x0000", "0"}));
+    }
+}
+
 // ---- Lines that do not parse --------------------------------------------
 
 struct MalformedCase {
@@ -270,6 +287,7 @@ std::vector<BadFileCase> BadFileCases() {
         {"Empty", "", "holds no operations (it is empty or only comments)"},
         {"OnlyComments", "# nothing\n\n   # to do\n", "holds no operations (it is empty or only comments)"},
         {"Binary", std::string("poke16 4 1\n\x7F" "ELF\0\x01\x02", 18), "is not a text file (byte 0x00 at offset 15, line 2)"},
+        {"OddUtf16", std::string("\xFF\xFEp\0o\0k", 7), "is marked as UTF-16 but is not valid UTF-16"},
         {"TooLarge", std::string((16u << 20) + 1, '#'), "is too large for a macro (16777217 bytes, at most 16777216)"},
     };
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "macro/macroext.h"
+#include "sim/text_file.h"
 
 namespace {
 
@@ -428,6 +429,13 @@ MacroText ParseMacroFile(const std::string& path) {
         out.unreadable = true;
         return out;
     }
+    // Windows PowerShell's redirection writes UTF-16 with its mark.
+    std::string decoded;
+    if (!DecodeTextBytes(text, decoded)) {
+        out.errors.push_back(FileError("is marked as UTF-16 but is not valid UTF-16"));
+        return out;
+    }
+    text.swap(decoded);
     const size_t binary = FirstNonTextByte(text);
     if (binary != std::string::npos) {
         const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + binary, '\n'));
