@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "sim/instrument_file_memory.h"
 #include "sim/json_document.h"
 #include "sim/json_positions.h"
 #include "sim/text_file.h"
@@ -15,7 +16,7 @@ using Json = nlohmann::ordered_json;
 
 const char* const kFileKeys[] = {"visasim", "instruments", "description"};
 const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendorMacro", "registers", "rules",
-                                       "description"};
+                                       "byteOrder", "memory", "description"};
 const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readOnly", "clearOnWrite", "reads",
                                      "description"};
 const char* const kRuleKeys[] = {"when", "then", "description"};
@@ -25,9 +26,9 @@ const char* const kThenKeys[] = {"register", "set", "clear", "afterUs"};
 // Names appear in every trace line; longer ones are no names.
 constexpr size_t kMaxNameLength = 100;
 
-// The highest address of each space, A16, A24 and A32.
-const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-const char* const kSpaceNames[] = {"A16", "A24", "A32"};
+// The highest address of each space, A16, A24, A32 and A64.
+const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF, UINT64_MAX};
+const char* const kSpaceNames[] = {"A16", "A24", "A32", "A64"};
 
 std::string HexText(uint64_t value) {
     char text[24];
@@ -35,6 +36,9 @@ std::string HexText(uint64_t value) {
     return text;
 }
 
+}  // namespace
+
+// Shared with the reader of the memory keys.
 bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     size_t i = 0;
     int base = 10;
@@ -63,6 +67,8 @@ bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     }
     return true;
 }
+
+namespace {
 
 // A value of the file with its number in the index of the text's places.
 struct Placed {
@@ -120,7 +126,7 @@ private:
     bool Required(const Placed& object, const char* key, const char* what);
     bool OptionalList(const Placed& object, const char* key, Placed& list);
     bool Unsigned(const Placed& value, const char* what, uint64_t& out);
-    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out);
+    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out);
     bool Instrument(const Placed& value, InstrumentDefinition& definition);
     bool Space(const Placed& value, int& space);
     bool Register(const Placed& value, RegisterDefinition& reg);
@@ -135,6 +141,7 @@ private:
     // The registers of the instrument being checked, by name and by address.
     std::unordered_map<std::string, SeenRegister> registerNames_;
     std::unordered_map<uint64_t, SeenRegister> registerAddresses_;
+    uint64_t memoryBytes_ = 0;  // of every memory block so far
 };
 
 Placed Checker::Member(const Placed& object, const char* key) const {
@@ -214,7 +221,7 @@ bool Checker::Unsigned(const Placed& value, const char* what, uint64_t& out) {
 }
 
 // A value or mask of register `reg`: no bit beyond its width.
-bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out) {
+bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out) {
     const Placed member = Member(object, key);
     if (member.json == nullptr) {
         return true;
@@ -223,11 +230,11 @@ bool Checker::Bits(const Placed& object, const char* key, const RegisterDefiniti
     if (!Unsigned(member, key, value)) {
         return false;
     }
-    if ((value & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+    if ((value & ~WidthMask(reg.width)) != 0) {
         return FailAt(member, std::string(key) + " " + HexText(value) + " is wider than the " +
                                   std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
     }
-    out = static_cast<uint32_t>(value);
+    out = value;
     return true;
 }
 
@@ -265,13 +272,13 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
 }
 
 bool Checker::Space(const Placed& value, int& space) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (value.json->is_string() && value.json->get_ref<const std::string&>() == kSpaceNames[i]) {
             space = i + 1;
             return true;
         }
     }
-    return FailAt(value, "space must be \"A16\", \"A24\" or \"A32\", not " + value.json->dump());
+    return FailAt(value, "space must be \"A16\", \"A24\", \"A32\" or \"A64\", not " + value.json->dump());
 }
 
 bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) {
@@ -310,6 +317,10 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
     }
     if (!RegisterList(value, definition)) {
         return false;
+    }
+    MemoryKeysRefusal memoryRefusal;
+    if (!ReadMemoryKeys(PlacedJson{value.json, value.node}, positions_, definition, memoryBytes_, memoryRefusal)) {
+        return Fail(memoryRefusal.place, memoryRefusal.message);
     }
     Placed rules{nullptr, 0};
     if (!OptionalList(value, "rules", rules)) {
@@ -382,8 +393,8 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
     const Placed width = Member(value, "width");
     if (!width.json->is_number_unsigned() ||
         (width.json->get<uint64_t>() != 8 && width.json->get<uint64_t>() != 16 &&
-         width.json->get<uint64_t>() != 32)) {
-        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16 or 32 bits wide");
+         width.json->get<uint64_t>() != 32 && width.json->get<uint64_t>() != 64)) {
+        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16, 32 or 64 bits wide");
     }
     reg.width = static_cast<int>(width.json->get<uint64_t>());
     if (!Bits(value, "reset", reg, reg.reset) || !Bits(value, "readOnly", reg, reg.readOnly) ||
@@ -403,11 +414,11 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
         if (!Unsigned(element, "a value of reads", raw)) {
             return false;
         }
-        if ((raw & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+        if ((raw & ~WidthMask(reg.width)) != 0) {
             return FailAt(element, "a value of reads, " + HexText(raw) + ", is wider than the " +
                                        std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
         }
-        reg.reads.push_back(static_cast<uint32_t>(raw));
+        reg.reads.push_back(raw);
         return true;
     });
 }
