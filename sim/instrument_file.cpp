@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
+#include "sim/index_table.h"
 #include "sim/instrument_file_memory.h"
 #include "sim/json_document.h"
 #include "sim/json_positions.h"
@@ -72,25 +72,42 @@ namespace {
 
 // A value of the file with its number in the index of the text's places.
 struct Placed {
-    const Json* json;
+    Json* json;
     JsonNode node;
 };
 
-// The case-blind form of a resource name, as VISA compares them.
-std::string FoldedCase(const std::string& text) {
-    std::string folded = text;
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
+// Resource names are compared as VISA compares them, blind to the case of
+// their letters.
+char UpperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameResource(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (UpperCase(a[i]) != UpperCase(b[i])) {
+            return false;
         }
     }
-    return folded;
+    return true;
+}
+
+uint32_t HashOfResource(const std::string& resource) {
+    return HashBytes(resource.data(), resource.size(), true);
+}
+
+uint32_t HashOfName(const std::string& name) {
+    return HashBytes(name.data(), name.size(), false);
 }
 
 // Checks one file's JSON against the format, with the positions of its text
 // at hand for every refusal. Each check returns false after it filled the
 // error. Every lookup is by hash or by a walk of one object's few members,
-// so that a file is checked in time linear in its size.
+// so that a file is checked in time linear in its size. A register's part
+// of the document is let go once the register is taken, so that a file of
+// many registers is not held twice over.
 class Checker {
 public:
     Checker(const std::string& fileName, const JsonPositions& positions)
@@ -100,12 +117,6 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    // What is known of a register while its instrument is checked.
-    struct SeenRegister {
-        size_t index;   // in the instrument's registers
-        JsonNode node;  // of the value that made it known (its name or its address)
-    };
-
     bool Fail(TextPlace place, const std::string& message) {
         error_ = fileName_ + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + message;
         return false;
@@ -132,22 +143,28 @@ private:
     bool Register(const Placed& value, RegisterDefinition& reg);
     bool RegisterList(const Placed& object, InstrumentDefinition& definition);
     bool Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
-    bool RegisterNamed(const Placed& object, const char* key, size_t& index);
+    bool RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
+                       size_t& index);
 
     const std::string& fileName_;
     const JsonPositions& positions_;
     std::string error_;
-    std::unordered_map<std::string, JsonNode> resources_;  // folded case: the node of the resource name
-    // The registers of the instrument being checked, by name and by address.
-    std::unordered_map<std::string, SeenRegister> registerNames_;
-    std::unordered_map<uint64_t, SeenRegister> registerAddresses_;
+    // The instruments taken so far by resource, and where each one's resource stands.
+    IndexTable resources_;
+    std::vector<JsonNode> resourceNodes_;
+    // The registers of the instrument being checked by name and by address,
+    // and where each one's name and address stand.
+    IndexTable registerNames_;
+    IndexTable registerAddresses_;
+    std::vector<JsonNode> nameNodes_;
+    std::vector<JsonNode> addressNodes_;
     uint64_t memoryBytes_ = 0;  // of every memory block so far
 };
 
 Placed Checker::Member(const Placed& object, const char* key) const {
-    const Json::object_t& members = object.json->get_ref<const Json::object_t&>();
+    Json::object_t& members = object.json->get_ref<Json::object_t&>();
     size_t ordinal = 0;
-    for (const auto& member : members) {
+    for (auto& member : members) {
         if (member.first == key) {
             return {&member.second, positions_.Child(object.node, ordinal)};
         }
@@ -159,7 +176,7 @@ Placed Checker::Member(const Placed& object, const char* key) const {
 template <typename Each>
 bool Checker::Elements(const Placed& list, Each&& each) const {
     JsonNode node = positions_.FirstChild(list.node);
-    for (const Json& element : *list.json) {
+    for (Json& element : *list.json) {
         if (!each(Placed{&element, node})) {
             return false;
         }
@@ -255,17 +272,22 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
         return FailAt(list, "\"instruments\" must be a list [...]");
     }
     instruments.reserve(list.json->size());
+    resources_.Reset(list.json->size());
     return Elements(list, [&](const Placed& element) {
         InstrumentDefinition definition;
         if (!Instrument(element, definition)) {
             return false;
         }
         const Placed resource = Member(element, "resource");
-        const auto taken = resources_.emplace(FoldedCase(definition.resource), resource.node);
-        if (!taken.second) {
+        const uint32_t hash = HashOfResource(definition.resource);
+        const uint32_t taken = resources_.Find(
+            hash, [&](uint32_t other) { return SameResource(instruments[other].resource, definition.resource); });
+        if (taken != IndexTable::kNone) {
             return FailAt(resource, "duplicate resource \"" + definition.resource + "\" (also at line " +
-                                        std::to_string(LineOf(taken.first->second)) + ")");
+                                        std::to_string(LineOf(resourceNodes_[taken])) + ")");
         }
+        resources_.Add(hash, static_cast<uint32_t>(instruments.size()));
+        resourceNodes_.push_back(resource.node);
         instruments.push_back(std::move(definition));
         return true;
     });
@@ -319,7 +341,8 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
         return false;
     }
     MemoryKeysRefusal memoryRefusal;
-    if (!ReadMemoryKeys(PlacedJson{value.json, value.node}, positions_, definition, memoryBytes_, memoryRefusal)) {
+    if (!ReadMemoryKeys(PlacedJson{value.json, value.node}, positions_, addressNodes_, definition, memoryBytes_,
+                        memoryRefusal)) {
         return Fail(memoryRefusal.place, memoryRefusal.message);
     }
     Placed rules{nullptr, 0};
@@ -337,16 +360,22 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
 }
 
 bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definition) {
-    registerNames_.clear();
-    registerAddresses_.clear();
     Placed list{nullptr, 0};
     if (!OptionalList(object, "registers", list)) {
         return false;
     }
+    const size_t count = list.json == nullptr ? 0 : list.json->size();
+    registerNames_.Reset(count);
+    registerAddresses_.Reset(count);
+    nameNodes_.clear();
+    addressNodes_.clear();
     if (list.json == nullptr) {
         return true;
     }
-    definition.registers.reserve(list.json->size());
+    definition.registers.reserve(count);
+    nameNodes_.reserve(count);
+    addressNodes_.reserve(count);
+    const std::vector<RegisterDefinition>& registers = definition.registers;
     return Elements(list, [&](const Placed& element) {
         RegisterDefinition reg;
         if (!Register(element, reg)) {
@@ -358,20 +387,28 @@ bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definitio
             return FailAt(address, "address " + HexText(reg.address) + " is outside the " +
                                        kSpaceNames[definition.space - 1] + " space");
         }
-        const size_t index = definition.registers.size();
-        const auto namedBefore = registerNames_.emplace(reg.name, SeenRegister{index, name.node});
-        if (!namedBefore.second) {
+        const uint32_t nameHash = HashOfName(reg.name);
+        const uint32_t named =
+            registerNames_.Find(nameHash, [&](uint32_t other) { return registers[other].name == reg.name; });
+        if (named != IndexTable::kNone) {
             return FailAt(name, "duplicate register name \"" + reg.name + "\" (also at line " +
-                                    std::to_string(LineOf(namedBefore.first->second.node)) + ")");
+                                    std::to_string(LineOf(nameNodes_[named])) + ")");
         }
-        const auto atBefore = registerAddresses_.emplace(reg.address, SeenRegister{index, address.node});
-        if (!atBefore.second) {
-            const SeenRegister& other = atBefore.first->second;
+        const uint32_t addressHash = HashNumber(reg.address);
+        const uint32_t at =
+            registerAddresses_.Find(addressHash, [&](uint32_t other) { return registers[other].address == reg.address; });
+        if (at != IndexTable::kNone) {
             return FailAt(address, "duplicate address " + HexText(reg.address) + ": register \"" +
-                                       definition.registers[other.index].name + "\" has it (line " +
-                                       std::to_string(LineOf(other.node)) + ")");
+                                       registers[at].name + "\" has it (line " +
+                                       std::to_string(LineOf(addressNodes_[at])) + ")");
         }
+        const uint32_t position = static_cast<uint32_t>(registers.size());
+        registerNames_.Add(nameHash, position);
+        registerAddresses_.Add(addressHash, position);
         definition.registers.push_back(std::move(reg));
+        nameNodes_.push_back(name.node);
+        addressNodes_.push_back(address.node);
+        *element.json = nullptr;
         return true;
     });
 }
@@ -423,12 +460,15 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
     });
 }
 
-bool Checker::RegisterNamed(const Placed& object, const char* key, size_t& index) {
+bool Checker::RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
+                            size_t& index) {
     const Placed name = Member(object, key);
     if (name.json->is_string()) {
-        const auto found = registerNames_.find(name.json->get_ref<const std::string&>());
-        if (found != registerNames_.end()) {
-            index = found->second.index;
+        const std::string& wanted = name.json->get_ref<const std::string&>();
+        const uint32_t found = registerNames_.Find(
+            HashOfName(wanted), [&](uint32_t other) { return definition.registers[other].name == wanted; });
+        if (found != IndexTable::kNone) {
+            index = found;
             return true;
         }
     }
@@ -443,7 +483,7 @@ bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDe
     const Placed when = Member(value, "when");
     const Placed then = Member(value, "then");
     if (!Object(when, "a rule's \"when\"", kWhenKeys) || !Required(when, "write", "a rule's \"when\"") ||
-        !Required(when, "equals", "a rule's \"when\"") || !RegisterNamed(when, "write", rule.trigger)) {
+        !Required(when, "equals", "a rule's \"when\"") || !RegisterNamed(when, "write", definition, rule.trigger)) {
         return false;
     }
     const RegisterDefinition& trigger = definition.registers[rule.trigger];
@@ -456,7 +496,7 @@ bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDe
                                                   HexText(rule.mask) + ": the rule could never apply");
     }
     if (!Object(then, "a rule's \"then\"", kThenKeys) || !Required(then, "register", "a rule's \"then\"") ||
-        !RegisterNamed(then, "register", rule.target)) {
+        !RegisterNamed(then, "register", definition, rule.target)) {
         return false;
     }
     const RegisterDefinition& target = definition.registers[rule.target];
@@ -494,7 +534,7 @@ InstrumentFile ParseInstrumentText(const std::string& text, const std::string& f
         return file;
     }
     JsonPositions positions;
-    if (!positions.Index(text) || !positions.CheckKeys(root)) {
+    if (!positions.Index(text, root)) {
         file.error = Refusal(fileName, text, positions.problemOffset, positions.problem);
         return file;
     }

@@ -35,8 +35,9 @@ struct Extent {
 
 class MemoryReader {
 public:
-    MemoryReader(const JsonPositions& positions, MemoryKeysRefusal& refusal)
-        : positions_(positions), refusal_(refusal) {}
+    MemoryReader(const JsonPositions& positions, const std::vector<JsonNode>& registerAddresses,
+                 MemoryKeysRefusal& refusal)
+        : positions_(positions), registerAddresses_(registerAddresses), refusal_(refusal) {}
 
     bool Instrument(const PlacedJson& instrument, InstrumentDefinition& definition, uint64_t& fileBytes);
 
@@ -51,10 +52,11 @@ private:
     bool Number(const PlacedJson& value, const char* what, uint64_t& out);
     bool ByteOrderKey(const PlacedJson& instrument, MemoryDefinition& memory);
     bool Block(const PlacedJson& value, int space, MemoryBlockDefinition& block);
-    bool NoOverlap(const PlacedJson& instrument, const InstrumentDefinition& definition,
+    bool NoOverlap(const InstrumentDefinition& definition,
                    const std::vector<JsonNode>& blockAddresses);
 
     const JsonPositions& positions_;
+    const std::vector<JsonNode>& registerAddresses_;
     MemoryKeysRefusal& refusal_;
 };
 
@@ -170,19 +172,15 @@ bool MemoryReader::Block(const PlacedJson& value, int space, MemoryBlockDefiniti
 // Sorts everything by its first byte and walks it once, keeping the extent
 // that reaches furthest: anything that starts before that one ends overlaps
 // it. Registers that overlap each other are the register list's own affair.
-bool MemoryReader::NoOverlap(const PlacedJson& instrument, const InstrumentDefinition& definition,
+bool MemoryReader::NoOverlap(const InstrumentDefinition& definition,
                              const std::vector<JsonNode>& blockAddresses) {
     std::vector<Extent> extents;
     extents.reserve(definition.registers.size() + definition.memory.blocks.size());
-    const PlacedJson registers = Member(instrument, "registers");
-    JsonNode registerNode = registers.json != nullptr ? positions_.FirstChild(registers.node) : 0;
     for (size_t i = 0; i < definition.registers.size(); ++i) {
         const RegisterDefinition& reg = definition.registers[i];
-        const PlacedJson element{&(*registers.json)[i], registerNode};
         const uint64_t bytes = static_cast<uint64_t>(reg.width / 8);
         const uint64_t last = reg.address > UINT64_MAX - (bytes - 1) ? UINT64_MAX : reg.address + bytes - 1;
-        extents.push_back({reg.address, last, false, &reg.name, Member(element, "address").node});
-        registerNode = positions_.NextSibling(registerNode);
+        extents.push_back({reg.address, last, false, &reg.name, registerAddresses_[i]});
     }
     for (size_t i = 0; i < definition.memory.blocks.size(); ++i) {
         const MemoryBlockDefinition& block = definition.memory.blocks[i];
@@ -245,13 +243,14 @@ bool MemoryReader::Instrument(const PlacedJson& instrument, InstrumentDefinition
         definition.memory.blocks.push_back(std::move(block));
         node = positions_.NextSibling(node);
     }
-    return NoOverlap(instrument, definition, addresses);
+    return NoOverlap(definition, addresses);
 }
 
 }  // namespace
 
-bool ReadMemoryKeys(const PlacedJson& instrument, const JsonPositions& positions, InstrumentDefinition& definition,
+bool ReadMemoryKeys(const PlacedJson& instrument, const JsonPositions& positions,
+                    const std::vector<JsonNode>& registerAddresses, InstrumentDefinition& definition,
                     uint64_t& fileBytes, MemoryKeysRefusal& refusal) {
-    MemoryReader reader(positions, refusal);
+    MemoryReader reader(positions, registerAddresses, refusal);
     return reader.Instrument(instrument, definition, fileBytes);
 }

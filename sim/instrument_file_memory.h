@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "sim/instrument_definition.h"
 #include "sim/json_positions.h"
@@ -24,9 +25,11 @@ struct MemoryKeysRefusal {
 };
 
 // Fills `definition.memory` from the instrument at `instrument`, whose
-// registers and space `definition` already holds. `fileBytes` counts the
-// bytes of every block of the file so far, against kMaxMemoryBytes.
-bool ReadMemoryKeys(const PlacedJson& instrument, const JsonPositions& positions, InstrumentDefinition& definition,
+// registers and space `definition` already holds, with the node of each
+// register's address in `registerAddresses`. `fileBytes` counts the bytes of
+// every block of the file so far, against kMaxMemoryBytes.
+bool ReadMemoryKeys(const PlacedJson& instrument, const JsonPositions& positions,
+                    const std::vector<JsonNode>& registerAddresses, InstrumentDefinition& definition,
                     uint64_t& fileBytes, MemoryKeysRefusal& refusal);
 
 // Decimal or "0x" hexadecimal text of an unsigned 64-bit number.
