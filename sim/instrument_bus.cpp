@@ -38,9 +38,6 @@ bool LastOfTheSpace(uint64_t address) {
 
 }  // namespace
 
-InstrumentBus::InstrumentBus(const InstrumentDefinition& definition)
-    : registers_(definition), memory_(definition.memory), busOrder_(definition.memory.byteOrder) {}
-
 uint64_t InstrumentBus::Ordered(uint64_t value, int width, ByteOrder order) const {
     if (order == busOrder_ || width == 8) {
         return value;

@@ -40,10 +40,12 @@ struct BusMove {
     int block = -1;           // likewise for a block
 };
 
+// A view of an instrument's two models, made for each access: the models
+// live as long as the instrument, the view no longer than its access.
 class InstrumentBus {
 public:
-    // Throws std::bad_alloc when the memory cannot be had. `definition` must outlive the bus.
-    explicit InstrumentBus(const InstrumentDefinition& definition);
+    InstrumentBus(RegisterModel& registers, MemoryModel& memory, ByteOrder busOrder)
+        : registers_(registers), memory_(memory), busOrder_(busOrder) {}
 
     BusAccess Read(uint64_t address, int width, ByteOrder order, AccessTime& time);
     BusAccess Write(uint64_t address, int width, ByteOrder order, uint64_t value, AccessTime& time);
@@ -57,8 +59,6 @@ public:
     BusMove MoveOut(uint64_t address, bool increment, ByteOrder order, size_t count, const T* values,
                     AccessTime& time);
 
-    const RegisterModel& registers() const { return registers_; }
-    const MemoryModel& memory() const { return memory_; }
     ByteOrder busOrder() const { return busOrder_; }
 
 private:
@@ -69,7 +69,7 @@ private:
     template <typename T>
     BusMove BlockRunOut(int block, uint64_t address, ByteOrder order, size_t count, const T* values);
 
-    RegisterModel registers_;
-    MemoryModel memory_;
+    RegisterModel& registers_;
+    MemoryModel& memory_;
     ByteOrder busOrder_;
 };

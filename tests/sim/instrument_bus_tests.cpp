@@ -241,7 +241,9 @@ TEST_P(InstrumentBusTable, AnswersEveryStep) {
     definition.registers = c.registers;
     definition.memory.byteOrder = c.busOrder;
     definition.memory.blocks = c.blocks;
-    InstrumentBus bus(definition);
+    RegisterModel registers(definition);
+    MemoryModel memory(definition.memory);
+    InstrumentBus bus(registers, memory, c.busOrder);
     StepTime time;
     for (size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
@@ -270,11 +272,13 @@ TEST(InstrumentBus, TellsWhichBlockOrRegisterAnAccessReached) {
     InstrumentDefinition definition;
     definition.registers = {Reg("A", 0x0, 16), Reg("B", 0x2, 16)};
     definition.memory.blocks = {Block("LOW", 0x100, 0x10), Block("HIGH", 0x200, 0x10)};
-    InstrumentBus bus(definition);
+    RegisterModel registers(definition);
+    MemoryModel memory(definition.memory);
+    InstrumentBus bus(registers, memory, ByteOrder::Big);
     StepTime time;
     EXPECT_EQ(bus.Read(0x2, 16, kBig, time).registerIndex, 1);
     EXPECT_EQ(bus.Read(0x20C, 32, kBig, time).block, 1);
-    EXPECT_EQ(bus.memory().Block(bus.Read(0x20C, 32, kBig, time).block).name, "HIGH");
+    EXPECT_EQ(memory.Block(bus.Read(0x20C, 32, kBig, time).block).name, "HIGH");
     EXPECT_EQ(bus.Read(0x10F, 8, kBig, time).block, 0);
     const BusAccess nothing = bus.Read(0x110, 8, kBig, time);
     EXPECT_EQ(nothing.block, -1);
@@ -286,7 +290,9 @@ TEST(InstrumentBus, TellsWhichBlockOrRegisterAnAccessReached) {
 TEST(InstrumentBus, AMoveOfAMegabyteMatchesAByteByByteRead) {
     InstrumentDefinition definition;
     definition.memory.blocks = {Block("SAMPLES", 0x100000, 1 << 20)};
-    InstrumentBus bus(definition);
+    RegisterModel registers(definition);
+    MemoryModel memory(definition.memory);
+    InstrumentBus bus(registers, memory, ByteOrder::Big);
     StepTime time;
     std::vector<uint32_t> written(1 << 18);
     for (size_t i = 0; i < written.size(); ++i) {
