@@ -36,24 +36,67 @@ bool SimTrace::Open(const std::wstring& path, std::string& error) {
 }
 
 void SimTrace::Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
-                      const char* quotedRegister, uint32_t value, AccessError error) {
+                      const char* quotedRegister, uint64_t value, AccessError error) {
     char line[kLineBytes];
     int length = 0;
     if (quotedRegister != nullptr) {
         length = std::snprintf(line, sizeof line,
                                "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"address\": \"0x%llX\", "
-                               "\"register\": %s, \"value\": \"0x%X\"%s}\n",
+                               "\"register\": %s, \"value\": \"0x%llX\"%s}\n",
                                static_cast<unsigned long long>(tenthsUs / 10), static_cast<unsigned>(tenthsUs % 10),
                                quotedResource.c_str(), op, static_cast<unsigned long long>(address), quotedRegister,
-                               static_cast<unsigned>(value), ErrorField(error));
+                               static_cast<unsigned long long>(value), ErrorField(error));
     } else {
         length = std::snprintf(line, sizeof line,
                                "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"address\": \"0x%llX\", "
-                               "\"value\": \"0x%X\"%s}\n",
+                               "\"value\": \"0x%llX\"%s}\n",
                                static_cast<unsigned long long>(tenthsUs / 10), static_cast<unsigned>(tenthsUs % 10),
                                quotedResource.c_str(), op, static_cast<unsigned long long>(address),
-                               static_cast<unsigned>(value), ErrorField(error));
+                               static_cast<unsigned long long>(value), ErrorField(error));
     }
+    Write(line, length);
+}
+
+void SimTrace::BlockAccess(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
+                           const std::string& quotedBlock, uint64_t value, const char* error) {
+    char line[kLineBytes];
+    char errorField[64] = "";
+    if (error != nullptr) {
+        std::snprintf(errorField, sizeof errorField, ", \"error\": \"%s\"", error);
+    }
+    const int length = std::snprintf(line, sizeof line,
+                                     "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"address\": \"0x%llX\", "
+                                     "\"memory\": %s, \"value\": \"0x%llX\"%s}\n",
+                                     static_cast<unsigned long long>(tenthsUs / 10), static_cast<unsigned>(tenthsUs % 10),
+                                     quotedResource.c_str(), op, static_cast<unsigned long long>(address),
+                                     quotedBlock.c_str(), static_cast<unsigned long long>(value), errorField);
+    Write(line, length);
+}
+
+void SimTrace::Move(uint64_t tenthsUs, const std::string& quotedResource, const char* op, const char* space,
+                    uint64_t address, uint64_t count, bool increment, const uint64_t* values, uint64_t done,
+                    const char* error) {
+    char list[kMoveValues * 24 + 4] = "";
+    size_t used = 0;
+    const size_t shown = done < kMoveValues ? static_cast<size_t>(done) : kMoveValues;
+    for (size_t i = 0; i < shown; ++i) {
+        const int n = std::snprintf(list + used, sizeof list - used, "%s\"0x%llX\"", i == 0 ? "" : ", ",
+                                    static_cast<unsigned long long>(values[i]));
+        used += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    char errorField[96] = "";
+    if (error != nullptr) {
+        std::snprintf(errorField, sizeof errorField, ", \"done\": %llu, \"error\": \"%s\"",
+                      static_cast<unsigned long long>(done), error);
+    }
+    char line[kLineBytes];
+    const int length = std::snprintf(
+        line, sizeof line,
+        "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"space\": \"%s\", \"address\": \"0x%llX\", "
+        "\"count\": %llu, \"increment\": %d, \"values\": [%s]%s}\n",
+        static_cast<unsigned long long>(tenthsUs / 10), static_cast<unsigned>(tenthsUs % 10), quotedResource.c_str(),
+        op, space, static_cast<unsigned long long>(address), static_cast<unsigned long long>(count), increment ? 1 : 0,
+        list, errorField);
     Write(line, length);
 }
 

@@ -27,7 +27,17 @@ public:
 
     // `quotedRegister` is null when the access reached no register.
     void Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
-                const char* quotedRegister, uint32_t value, AccessError error);
+                const char* quotedRegister, uint64_t value, AccessError error);
+    // An access of a memory block; `error` is null when there was none ("misaligned").
+    void BlockAccess(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
+                     const std::string& quotedBlock, uint64_t value, const char* error);
+    // A move, one line for all its elements: where it went, how many it was
+    // asked for, whether it walked the addresses, and its first values (at
+    // most kMoveValues of the `done` it moved); `error` as above.
+    static constexpr size_t kMoveValues = 16;
+    void Move(uint64_t tenthsUs, const std::string& quotedResource, const char* op, const char* space,
+              uint64_t address, uint64_t count, bool increment, const uint64_t* values, uint64_t done,
+              const char* error);
     void Macro(uint64_t tenthsUs, const std::string& quotedResource, uint32_t count);
     // An operation the session cannot do, with why ("not simulated").
     // `quotedResource` is null for a resource manager session.

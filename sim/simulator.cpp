@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
+#include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_trace.h"
@@ -34,6 +35,7 @@ struct SessionSlot {
     std::atomic<int> kind;
     std::atomic<SimInstrument*> instrument;
     std::atomic<uint32_t> timeoutMs;
+    SessionAccess access;
     ViSession manager;  // the manager an instrument session was opened from; under the lock
 };
 SessionSlot g_slots[kMaxSessions];
@@ -47,25 +49,6 @@ SessionSlot* SlotOf(ViSession vi) {
     SessionSlot& slot = g_slots[vi - kFirstSession];
     return slot.kind.load(std::memory_order_acquire) != kFree ? &slot : nullptr;
 }
-
-// The access's time on the simulator's clock, read once and only when asked.
-class ClockTime : public AccessTime {
-public:
-    explicit ClockTime(const SimClock& clock) : clock_(clock) {}
-    uint64_t Microseconds() override { return Tenths() / 10; }
-    uint64_t Tenths() {
-        if (!read_) {
-            tenths_ = clock_.TenthsOfMicroseconds();
-            read_ = true;
-        }
-        return tenths_;
-    }
-
-private:
-    const SimClock& clock_;
-    bool read_ = false;
-    uint64_t tenths_ = 0;
-};
 
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -113,6 +96,9 @@ void TakeInstruments(InstrumentFile& file, SimState& state) {
             for (const RegisterDefinition& reg : instrument->definition.registers) {
                 instrument->quotedRegisters.push_back(Quoted(reg.name));
             }
+            for (const MemoryBlockDefinition& block : instrument->definition.memory.blocks) {
+                instrument->memory.quotedBlocks.push_back(Quoted(block.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }
@@ -157,6 +143,7 @@ ViSession AddSession(ViSession manager, SimInstrument* instrument) {
         slot.manager = manager;
         slot.instrument.store(instrument, std::memory_order_relaxed);
         slot.timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
+        slot.access.Reset(instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
         slot.kind.store(instrument != nullptr ? kInstrument : kManager, std::memory_order_release);
         return kFirstSession + static_cast<ViSession>(i);
     }
@@ -170,19 +157,6 @@ SimInstrument* FindInstrument(SimState& state, const char* name) {
         }
     }
     return nullptr;
-}
-
-void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
-           ClockTime& time) {
-    SimState& state = *g_state;
-    if (!state.trace.enabled()) {
-        return;
-    }
-    const char* name = result.registerIndex >= 0
-                           ? instrument.quotedRegisters[static_cast<size_t>(result.registerIndex)].c_str()
-                           : nullptr;
-    state.trace.Access(time.Tenths(), instrument.quotedResource, op, address, name,
-                       result.value, result.error);
 }
 
 }  // namespace
@@ -223,10 +197,11 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
         return VI_ERROR_RSRC_NFOUND;
     }
     AcquireSRWLockExclusive(&instrument->lock);
-    if (instrument->model == nullptr) {
-        instrument->model = std::make_unique<RegisterModel>(instrument->definition);
-    }
+    const bool made = SimMakeModels(*instrument);
     ReleaseSRWLockExclusive(&instrument->lock);
+    if (!made) {
+        return VI_ERROR_ALLOC;
+    }
     AcquireSRWLockExclusive(&g_slotsLock);
     ViSession opened = 0;
     const SessionSlot* managerSlot = SlotOf(manager);
@@ -298,12 +273,13 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
 }
 
 bool SimFindSession(ViSession vi, SimSession& session) {
-    const SessionSlot* slot = SlotOf(vi);
+    SessionSlot* slot = SlotOf(vi);
     if (slot == nullptr) {
         return false;
     }
     session.instrument = slot->instrument.load(std::memory_order_relaxed);
     session.timeoutMs = slot->timeoutMs.load(std::memory_order_relaxed);
+    session.access = &slot->access;
     return true;
 }
 
@@ -321,36 +297,12 @@ std::string SimFileError() {
     return state == nullptr ? std::string() : state->fileError;
 }
 
-AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        // Only a stale session, used while its slot is taken anew, gets here.
-        ReleaseSRWLockExclusive(&instrument.lock);
-        value = WidthMask(width);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Read(address, width, time);
-    Trace(instrument, op, address, result, time);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    value = result.value;
-    return result.error;
+const SimClock& SimClockOf() {
+    return g_state->clock;
 }
 
-AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        ReleaseSRWLockExclusive(&instrument.lock);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Write(address, width, value, time);
-    AccessResult traced = result;
-    // A write is traced with the value written, not the register's result.
-    traced.value = value;
-    Trace(instrument, op, address, traced, time);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    return result.error;
+SimTrace& SimTraceOf() {
+    return g_state->trace;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {

@@ -13,6 +13,10 @@
 
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
+#include "sim/session_access.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_memory.h"
+#include "sim/sim_trace.h"
 #include "visa/visa.h"
 
 struct SimInstrument {
@@ -21,12 +25,14 @@ struct SimInstrument {
     std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
+    SimMemory memory;
 };
 
 // What a session refers to; `instrument` is null for a resource manager.
 struct SimSession {
     SimInstrument* instrument = nullptr;
     uint32_t timeoutMs = 0;
+    SessionAccess* access = nullptr;  // the slot's, valid for the process's life
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -55,9 +61,8 @@ bool SimSetTimeout(ViSession vi, uint32_t timeoutMs);
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();
 
-// One access to the instrument's registers, traced under `op` ("peek16").
-// A read stores all ones of its width on a bus error.
-AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
-AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value);
+// The clock and the trace, for an open session's accesses (the state is filled).
+const SimClock& SimClockOf();
+SimTrace& SimTraceOf();
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

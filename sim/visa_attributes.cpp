@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "macro/visa_functions.h"
+#include "sim/access_attributes.h"
 #include "sim/simulator.h"
 #include "visa/visa.h"
 
@@ -31,6 +32,10 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     if (value == nullptr) {
         return VI_ERROR_USER_BUF;
     }
+    ViStatus status = VI_SUCCESS;
+    if (GetAccessAttribute(*session.access, attribute, value, status)) {
+        return status;
+    }
     uint32_t answer = 0;
     if (attribute == VI_ATTR_TMO_VALUE) {
         answer = session.timeoutMs;
@@ -44,8 +49,13 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
 }
 
 ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) {
-    if (SimInstrumentOf(vi) == nullptr) {
+    SimSession session;
+    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
         return VI_ERROR_INV_OBJECT;
+    }
+    ViStatus status = VI_SUCCESS;
+    if (SetAccessAttribute(*session.access, attribute, value, status)) {
+        return status;
     }
     if (attribute == VI_ATTR_TMO_VALUE) {
         if (value > 0xFFFFFFFFu) {

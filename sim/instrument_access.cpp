@@ -1,0 +1,158 @@
+#include "sim/instrument_access.h"
+
+#include <new>
+
+#include "sim/clock_time.h"
+#include "sim/simulator.h"
+
+namespace {
+
+// What the trace says of an error; null for none.
+const char* ErrorText(BusError error) {
+    switch (error) {
+    case BusError::Nothing: return "no register";
+    case BusError::Width: return "width";
+    case BusError::Misaligned: return "misaligned";
+    case BusError::ReadOnly: return "read-only";
+    default: return nullptr;
+    }
+}
+
+AccessError RegisterError(BusError error) {
+    switch (error) {
+    case BusError::None: return AccessError::None;
+    case BusError::Width: return AccessError::Width;
+    default: return AccessError::NoRegister;
+    }
+}
+
+InstrumentBus BusOf(SimInstrument& instrument) {
+    return InstrumentBus(*instrument.model, *instrument.memory.model, instrument.definition.memory.byteOrder);
+}
+
+void TraceAccess(SimInstrument& instrument, const char* op, uint64_t address, const BusAccess& access,
+                 ClockTime& time) {
+    SimTrace& trace = SimTraceOf();
+    if (!trace.enabled()) {
+        return;
+    }
+    if (access.block >= 0) {
+        trace.BlockAccess(time.Tenths(), instrument.quotedResource, op, address,
+                          instrument.memory.quotedBlocks[static_cast<size_t>(access.block)], access.value,
+                          ErrorText(access.error));
+        return;
+    }
+    const char* name = access.registerIndex >= 0
+                           ? instrument.quotedRegisters[static_cast<size_t>(access.registerIndex)].c_str()
+                           : nullptr;
+    trace.Access(time.Tenths(), instrument.quotedResource, op, address, name, access.value,
+                 RegisterError(access.error));
+}
+
+template <typename T>
+void TraceMove(SimInstrument& instrument, const SimMove& request, size_t count, const T* values,
+               const BusMove& move, ClockTime& time) {
+    SimTrace& trace = SimTraceOf();
+    if (!trace.enabled()) {
+        return;
+    }
+    uint64_t shown[SimTrace::kMoveValues] = {};
+    for (size_t i = 0; i < SimTrace::kMoveValues && i < count; ++i) {
+        shown[i] = values[i];
+    }
+    trace.Move(time.Tenths(), instrument.quotedResource, request.op, request.space, request.address, count,
+               request.increment, shown, move.done, ErrorText(move.error));
+}
+
+// Only a session used while its slot was taken anew reaches an instrument
+// whose models were never made.
+bool Made(const SimInstrument& instrument) {
+    return instrument.model != nullptr && instrument.memory.model != nullptr;
+}
+
+}  // namespace
+
+bool SimMakeModels(SimInstrument& instrument) {
+    if (Made(instrument)) {
+        return true;
+    }
+    try {
+        auto memory = std::make_unique<MemoryModel>(instrument.definition.memory);
+        auto registers = std::make_unique<RegisterModel>(instrument.definition);
+        instrument.memory.model = std::move(memory);
+        instrument.model = std::move(registers);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+BusAccess SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, ByteOrder order) {
+    ClockTime time(SimClockOf());
+    AcquireSRWLockExclusive(&instrument.lock);
+    BusAccess access;
+    if (Made(instrument)) {
+        access = BusOf(instrument).Read(address, width, order, time);
+        TraceAccess(instrument, op, address, access, time);
+    } else {
+        access.error = BusError::Nothing;
+        access.value = WidthMask(width);
+    }
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return access;
+}
+
+BusAccess SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, ByteOrder order,
+                   uint64_t value) {
+    ClockTime time(SimClockOf());
+    AcquireSRWLockExclusive(&instrument.lock);
+    BusAccess access;
+    if (Made(instrument)) {
+        // Traced with the value written, not the register's result.
+        access = BusOf(instrument).Write(address, width, order, value, time);
+        TraceAccess(instrument, op, address, access, time);
+    } else {
+        access.error = BusError::Nothing;
+    }
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return access;
+}
+
+template <typename T>
+BusMove SimMoveIn(SimInstrument& instrument, const SimMove& request, size_t count, T* values) {
+    ClockTime time(SimClockOf());
+    AcquireSRWLockExclusive(&instrument.lock);
+    BusMove move;
+    if (Made(instrument)) {
+        move = BusOf(instrument).MoveIn(request.address, request.increment, request.order, count, values, time);
+        TraceMove(instrument, request, count, values, move, time);
+    } else {
+        move.error = BusError::Nothing;
+    }
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return move;
+}
+
+template <typename T>
+BusMove SimMoveOut(SimInstrument& instrument, const SimMove& request, size_t count, const T* values) {
+    ClockTime time(SimClockOf());
+    AcquireSRWLockExclusive(&instrument.lock);
+    BusMove move;
+    if (Made(instrument)) {
+        move = BusOf(instrument).MoveOut(request.address, request.increment, request.order, count, values, time);
+        TraceMove(instrument, request, count, values, move, time);
+    } else {
+        move.error = BusError::Nothing;
+    }
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return move;
+}
+
+template BusMove SimMoveIn(SimInstrument&, const SimMove&, size_t, uint8_t*);
+template BusMove SimMoveIn(SimInstrument&, const SimMove&, size_t, uint16_t*);
+template BusMove SimMoveIn(SimInstrument&, const SimMove&, size_t, uint32_t*);
+template BusMove SimMoveIn(SimInstrument&, const SimMove&, size_t, uint64_t*);
+template BusMove SimMoveOut(SimInstrument&, const SimMove&, size_t, const uint8_t*);
+template BusMove SimMoveOut(SimInstrument&, const SimMove&, size_t, const uint16_t*);
+template BusMove SimMoveOut(SimInstrument&, const SimMove&, size_t, const uint32_t*);
+template BusMove SimMoveOut(SimInstrument&, const SimMove&, size_t, const uint64_t*);
