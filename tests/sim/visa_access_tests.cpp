@@ -369,3 +369,41 @@ TEST_F(VisasimAccess, AMemoryAccessIsTracedWithItsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The digitizer of the file that ships beside the DLLs.
+TEST(VisasimSample, TheDigitizerHasASampleMemoryAFifoAndASixtyFourBitRegister) {
+    SetEnvironmentVariableA("MACROEXT_SIM_FILE", (SimFolder() + "\\instruments.json").c_str());
+    SetEnvironmentVariableA("MACROEXT_SIM_TRACE", nullptr);
+    SimLibrary sim = LoadSimLibrary("visa32.dll");
+    ASSERT_NE(sim.module, nullptr);
+    const Access a(sim.module);
+    ViSession manager = 0;
+    ViSession digitizer = 0;
+    ASSERT_EQ(sim.openDefaultRM(&manager), VI_SUCCESS);
+    ASSERT_EQ(sim.open(manager, "VXI0::24::INSTR", 0, 0, &digitizer), VI_SUCCESS);
+    std::vector<ViUInt32> samples(1 << 20);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<ViUInt32>(i * 3);
+    }
+    ASSERT_EQ(a.moveOut32(digitizer, VI_A32_SPACE, 0x200000, static_cast<ViBusSize>(samples.size()), samples.data()),
+              VI_SUCCESS);
+    std::vector<ViUInt32> back(samples.size());
+    ASSERT_EQ(a.moveIn32(digitizer, VI_A32_SPACE, 0x200000, static_cast<ViBusSize>(back.size()), back.data()),
+              VI_SUCCESS);
+    EXPECT_EQ(back, samples);
+    ASSERT_EQ(a.setAttribute(digitizer, VI_ATTR_SRC_INCREMENT, 0), VI_SUCCESS);
+    ViUInt32 readings[10] = {};
+    ASSERT_EQ(a.moveIn32(digitizer, VI_A32_SPACE, 0x10, 10, readings), VI_SUCCESS);
+    EXPECT_EQ(readings[0], 0x100u);
+    EXPECT_EQ(readings[7], 0x800u);
+    EXPECT_EQ(readings[9], 0x800u);
+    ViUInt64 timestamp = 0;
+    ASSERT_EQ(a.in64(digitizer, VI_A32_SPACE, 0x18, &timestamp), VI_SUCCESS);
+    EXPECT_EQ(timestamp, 0x0000000123456789ull);
+    sim.close(manager);
+    FreeLibrary(sim.module);
+}
+
+}  // namespace
