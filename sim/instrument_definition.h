@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/instrument_identity.h"
+
 struct RegisterDefinition {
     std::string name;
     uint64_t address = 0;
@@ -34,6 +36,7 @@ struct InstrumentDefinition {
     int space = 1;  // 1 A16, 2 A24, 3 A32
     uint32_t timeoutMs = 2000;
     bool vendorMacro = false;
+    InstrumentIdentity identity;
     std::vector<RegisterDefinition> registers;
     std::vector<RuleDefinition> rules;
 };
