@@ -100,13 +100,19 @@ std::wstring FileBesideThisLibrary() {
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"instruments.json";
 }
 
+// The names as the trace writes them are made only for a traced run: a file
+// of many registers does not pay for them otherwise.
 void TakeInstruments(InstrumentFile& file, SimState& state) {
+    state.instruments.reserve(file.instruments.size());
     for (InstrumentDefinition& definition : file.instruments) {
         auto instrument = std::make_unique<SimInstrument>();
         instrument->definition = std::move(definition);
         instrument->quotedResource = Quoted(instrument->definition.resource);
-        for (const RegisterDefinition& reg : instrument->definition.registers) {
-            instrument->quotedRegisters.push_back(Quoted(reg.name));
+        if (state.trace.enabled()) {
+            instrument->quotedRegisters.reserve(instrument->definition.registers.size());
+            for (const RegisterDefinition& reg : instrument->definition.registers) {
+                instrument->quotedRegisters.push_back(Quoted(reg.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }

@@ -18,7 +18,7 @@
 struct SimInstrument {
     InstrumentDefinition definition;
     std::string quotedResource;               // as a JSON text, for the trace
-    std::vector<std::string> quotedRegisters;  // likewise, per register
+    std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
 };
