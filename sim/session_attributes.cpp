@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "macro/visa_functions.h"
 #include "version.h"
 
 const char kSimulatorMaker[] = "Zantrel visasim";
@@ -29,9 +30,6 @@ void SessionSettings::Reset(uint32_t instrumentTimeoutMs) {
 }
 
 namespace {
-
-// The product's attribute: whether a session takes native macro lists.
-constexpr ViAttr kVendorMacroAttr = 0x0FFF0016;
 
 // The largest queue a program may ask for: events are small, but a queue of
 // billions would be an error of the program's, not a wish.
@@ -206,7 +204,7 @@ const AttributeRow kRows[] = {
     {VI_ATTR_WIN_ACCESS_PRIV, "VI_ATTR_WIN_ACCESS_PRIV", U16, false, true,
      GetField<uint16_t, &Settings::winAccessPriv>, SetRange<uint16_t, &Settings::winAccessPriv, VI_DATA_PRIV, VI_D64_NPRIV>},
     // The maker's library only: whether the session takes native macro lists.
-    {kVendorMacroAttr, "VENDOR_MACRO_ATTR", U32, false, true,
+    {VENDOR_MACRO_ATTR, "VENDOR_MACRO_ATTR", U32, false, true,
      [](C c, V v) { return c.makersLibrary && Number(v, c.definition->vendorMacro ? 1 : 0); }, nullptr},
 };
 

@@ -76,6 +76,22 @@ void SimTrace::Refusal(uint64_t tenthsUs, const std::string* quotedResource, con
     Write(line, length);
 }
 
+void SimTrace::Lock(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint32_t session,
+                    const char* kind, const char* result) {
+    char line[kLineBytes];
+    char kindText[32] = "";
+    if (kind != nullptr) {
+        std::snprintf(kindText, sizeof kindText, ", \"lock\": \"%s\"", kind);
+    }
+    const int length = std::snprintf(line, sizeof line,
+                                     "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"session\": \"0x%X\"%s, "
+                                     "\"result\": \"%s\"}\n",
+                                     static_cast<unsigned long long>(tenthsUs / 10),
+                                     static_cast<unsigned>(tenthsUs % 10), quotedResource.c_str(), op,
+                                     static_cast<unsigned>(session), kindText, result);
+    Write(line, length);
+}
+
 void SimTrace::Write(const char* line, int length) {
     if (length <= 0 || static_cast<size_t>(length) >= kLineBytes) {
         return;  // a line that does not fit is not written cut

@@ -33,6 +33,11 @@ public:
     // `quotedResource` is null for a resource manager session.
     void Refusal(uint64_t tenthsUs, const std::string* quotedResource, const char* op, const char* why);
 
+    // A lock or an unlock of a session: `kind` ("exclusive", "shared") is
+    // null for an unlock; `result` says how it went ("granted", "timed out").
+    void Lock(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint32_t session,
+              const char* kind, const char* result);
+
 private:
     void Write(const char* line, int length);
 
