@@ -253,9 +253,10 @@ ViStatus SimClose(uint32_t object) {
     AcquireSRWLockExclusive(&g_slotsLock);
     SessionSlot* slot = SlotOf(object);
     const bool found = slot != nullptr;
+    const bool wasManager = found && slot->kind.load(std::memory_order_relaxed) == kManager;
     if (found) {
         // Closing a resource manager closes every session opened from it.
-        if (slot->kind.load(std::memory_order_relaxed) == kManager) {
+        if (wasManager) {
             for (SessionSlot& other : g_slots) {
                 if (other.kind.load(std::memory_order_relaxed) == kInstrument && other.manager == object) {
                     other.kind.store(kFree, std::memory_order_release);
@@ -265,6 +266,13 @@ ViStatus SimClose(uint32_t object) {
         slot->kind.store(kFree, std::memory_order_release);
     }
     ReleaseSRWLockExclusive(&g_slotsLock);
+    // A program that closes its resource manager is through with its
+    // instruments for now: the trace file ends at its last line, for the
+    // program to read.
+    SimState* state = State();
+    if (wasManager && state != nullptr && state->trace.enabled()) {
+        state->trace.Trim();
+    }
     return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
 
@@ -285,6 +293,20 @@ bool SimSetTimeout(ViSession vi, uint32_t timeoutMs) {
     }
     slot->timeoutMs.store(timeoutMs, std::memory_order_relaxed);
     return true;
+}
+
+void SimDetach(bool processEnding) {
+    SimState* state = State();
+    if (state == nullptr) {
+        return;
+    }
+    if (processEnding) {
+        state->trace.CloseAtExit();
+        return;
+    }
+    state->trace.Close();
+    delete state;
+    g_state = nullptr;
 }
 
 std::string SimFileError() {
