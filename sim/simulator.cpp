@@ -8,6 +8,7 @@
 #include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_trace.h"
+#include "sim/trace_line.h"
 #include "sim/text_file.h"
 #include "sim/visa_locks.h"
 
@@ -261,9 +262,10 @@ ViStatus SimClose(ViObject object) {
     AcquireSRWLockExclusive(&g_slotsLock);
     SessionSlot* slot = SlotOf(object);
     const bool found = slot != nullptr;
+    const bool wasManager = found && slot->kind.load(std::memory_order_relaxed) == kManager;
     if (found) {
         // Closing a resource manager closes every session and find list opened from it.
-        if (slot->kind.load(std::memory_order_relaxed) == kManager) {
+        if (wasManager) {
             for (size_t i = 0; i < kMaxSessions; ++i) {
                 SessionSlot& other = g_slots[i];
                 const int kind = other.kind.load(std::memory_order_relaxed);
@@ -285,6 +287,13 @@ ViStatus SimClose(ViObject object) {
     ReleaseSRWLockExclusive(&g_slotsLock);
     for (const auto& session : closed) {
         SimReleaseLocks(session.first, *session.second);
+    }
+    // A program that closes its resource manager is through with its
+    // instruments for now: the trace file ends at its last line, for the
+    // program to read.
+    SimState* state = State();
+    if (wasManager && state != nullptr && state->trace.enabled()) {
+        state->trace.Trim();
     }
     return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
@@ -388,6 +397,20 @@ ViStatus SimNextFound(ViFindList list, std::string& name) {
     return status;
 }
 
+void SimDetach(bool processEnding) {
+    SimState* state = State();
+    if (state == nullptr) {
+        return;
+    }
+    if (processEnding) {
+        state->trace.CloseAtExit();
+        return;
+    }
+    state->trace.Close();
+    delete state;
+    g_state = nullptr;
+}
+
 std::string SimFileError() {
     SimState* state = State();
     return state == nullptr ? std::string() : state->fileError;
@@ -435,7 +458,13 @@ void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
 void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result) {
     SimState& state = *g_state;
     if (state.trace.enabled()) {
-        state.trace.Lock(state.clock.TenthsOfMicroseconds(), instrument.quotedResource, op, vi, kind, result);
+        TraceLine line(state.clock.TenthsOfMicroseconds());
+        line.Json("resource", instrument.quotedResource.c_str()).Text("op", op).Hex("session", vi);
+        if (kind != nullptr) {
+            line.Text("lock", kind);
+        }
+        line.Text("result", result);
+        state.trace.Write(line);
     }
 }
 

@@ -70,6 +70,12 @@ ViStatus SimNextFound(ViFindList list, std::string& name);
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();
 
+// At DLL_PROCESS_DETACH: the trace file is cut at its last line and closed;
+// when the library is unloaded while the process goes on, the process-wide
+// state is freed too (at the end of the process it is left to the system,
+// as other threads may have been stopped anywhere in it).
+void SimDetach(bool processEnding);
+
 // One access to the instrument's registers, traced under `op` ("peek16").
 // A read stores all ones of its width on a bus error.
 AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
