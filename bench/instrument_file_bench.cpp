@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
-#include "sim/sim_visa.h"
+#include "visa/visa.h"
 #include "tests/harness/test_paths.h"
 
 namespace {

@@ -283,10 +283,10 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
         const std::string& canonical = definition.identity.name.canonical;
         const uint32_t hash = HashOfResource(canonical);
         const uint32_t taken = resources_.Find(
-            hash, [&](uint32_t other) { return instruments[other].identity.name.canonical == canonical; });
+            hash, [&](uint32_t other) { return SameResource(instruments[other].identity.name.canonical, canonical); });
         if (taken != IndexTable::kNone) {
-            return FailAt(resource, "duplicate resource \"" + definition.resource + "\" (" + canonical +
-                                        ", also at line " + std::to_string(LineOf(resourceNodes_[taken])) + ")");
+            return FailAt(resource, "duplicate resource \"" + definition.resource + "\" (also at line " +
+                                        std::to_string(LineOf(resourceNodes_[taken])) + ")");
         }
         const std::string& alias = definition.identity.alias;
         const Placed aliasMember = Member(element, "alias");

@@ -150,15 +150,14 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 bool ReadInstrumentIdentity(const Json& instrument, const std::string& resource, InstrumentIdentity& identity,
                             IdentityRefusal& refusal) {
+    // A resource that is no VISA resource name ("R" in a quick test) is
+    // kept as written: it opens by that text, in any case, and answers no
+    // attribute of an interface.
     ResourceName& name = identity.name;
-    const bool parsed = ParseResourceName(resource, name);
-    const bool registerBased = name.interfaceType == kInterfaceVxi || name.interfaceType == kInterfaceGpibVxi ||
-                               name.interfaceType == kInterfacePxi;
-    if (!parsed || !registerBased || name.resourceClass != "INSTR") {
-        identity.name = ResourceName();
-        return Fail(refusal, "resource", "resource \"" + resource +
-                                             "\" is no register-based instrument's name: write a VXI, GPIB-VXI or "
-                                             "PXI INSTR resource such as \"VXI0::8::INSTR\"");
+    if (!ParseResourceName(resource, name)) {
+        name = ResourceName();
+        name.resourceClass = "INSTR";
+        name.canonical = resource;
     }
     return Alias(instrument, identity.alias, refusal) && SixteenBits(instrument, "manfId", identity.manfId, refusal) &&
            SixteenBits(instrument, "modelCode", identity.modelCode, refusal) &&
@@ -168,7 +167,8 @@ bool ReadInstrumentIdentity(const Json& instrument, const std::string& resource,
 
 bool IdentityAnswersTo(const InstrumentIdentity& identity, const std::string& name, const ResourceName* parsed) {
     if (parsed != nullptr) {
-        return parsed->canonical == identity.name.canonical;
+        return SameIgnoringCase(parsed->canonical, identity.name.canonical);
     }
-    return !identity.alias.empty() && SameIgnoringCase(identity.alias, name);
+    return (identity.name.interfaceType == 0 && SameIgnoringCase(identity.name.canonical, name)) ||
+           (!identity.alias.empty() && SameIgnoringCase(identity.alias, name));
 }

@@ -8,7 +8,8 @@
 #include "sim/resource_name.h"
 
 struct InstrumentIdentity {
-    ResourceName name;      // the instrument's "resource", parsed
+    ResourceName name;      // the instrument's "resource", parsed; one that is no VISA name has
+                            // interface type 0 and its text as written for canonical name
     std::string alias;      // empty: none
     uint16_t manfId = 0;
     uint16_t modelCode = 0;

@@ -141,9 +141,9 @@ const AttributeRow kRows[] = {
      GetField<uint32_t, &Settings::maxQueueLength>, SetQueueLength},
     // The interface and the device, from the resource name and the file.
     {VI_ATTR_INTF_TYPE, "VI_ATTR_INTF_TYPE", U16, false, true,
-     [](C c, V v) { return Number(v, NameOf(c).interfaceType); }, nullptr},
+     [](C c, V v) { return NameOf(c).interfaceType != 0 && Number(v, NameOf(c).interfaceType); }, nullptr},
     {VI_ATTR_INTF_NUM, "VI_ATTR_INTF_NUM", U16, false, true,
-     [](C c, V v) { return Number(v, NameOf(c).interfaceNumber); }, nullptr},
+     [](C c, V v) { return NameOf(c).interfaceType != 0 && Number(v, NameOf(c).interfaceNumber); }, nullptr},
     {VI_ATTR_VXI_LA, "VI_ATTR_VXI_LA", I16, false, true,
      [](C c, V v) {
          return NameOf(c).logicalAddress >= 0 && Number(v, static_cast<uint64_t>(NameOf(c).logicalAddress));
