@@ -1,9 +1,11 @@
 #include "sim/instrument_access.h"
 
+#include <cstring>
 #include <new>
 
 #include "sim/clock_time.h"
 #include "sim/simulator.h"
+#include "sim/trace_line.h"
 
 namespace {
 
@@ -30,23 +32,58 @@ InstrumentBus BusOf(SimInstrument& instrument) {
     return InstrumentBus(*instrument.model, *instrument.memory.model, instrument.definition.memory.byteOrder);
 }
 
+// The most values of a move that its trace line shows.
+constexpr size_t kTracedValues = 16;
+
 void TraceAccess(SimInstrument& instrument, const char* op, uint64_t address, const BusAccess& access,
                  ClockTime& time) {
     SimTrace& trace = SimTraceOf();
     if (!trace.enabled()) {
         return;
     }
-    if (access.block >= 0) {
-        trace.BlockAccess(time.Tenths(), instrument.quotedResource, op, address,
-                          instrument.memory.quotedBlocks[static_cast<size_t>(access.block)], access.value,
-                          ErrorText(access.error));
+    if (access.block < 0) {
+        const char* name = access.registerIndex >= 0
+                               ? instrument.quotedRegisters[static_cast<size_t>(access.registerIndex)].c_str()
+                               : nullptr;
+        trace.Access(time.Tenths(), instrument.quotedResource, op, address, name, access.value,
+                     RegisterError(access.error));
         return;
     }
-    const char* name = access.registerIndex >= 0
-                           ? instrument.quotedRegisters[static_cast<size_t>(access.registerIndex)].c_str()
-                           : nullptr;
-    trace.Access(time.Tenths(), instrument.quotedResource, op, address, name, access.value,
-                 RegisterError(access.error));
+    TraceLine line(time.Tenths());
+    line.Json("resource", instrument.quotedResource.c_str()).Text("op", op).Hex("address", address);
+    line.Json("memory", instrument.memory.quotedBlocks[static_cast<size_t>(access.block)].c_str());
+    line.Hex("value", access.value);
+    if (ErrorText(access.error) != nullptr) {
+        line.Text("error", ErrorText(access.error));
+    }
+    trace.Write(line);
+}
+
+// ["0x1", "0x2", ...]: the first values of a move, at most kTracedValues.
+template <typename T>
+void ValueList(const T* values, uint64_t done, char (&list)[kTracedValues * 22 + 3]) {
+    size_t used = 0;
+    list[used++] = '[';
+    for (size_t i = 0; i < kTracedValues && i < done; ++i) {
+        char digits[16];
+        size_t at = sizeof digits;
+        uint64_t value = values[i];
+        do {
+            digits[--at] = "0123456789ABCDEF"[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        if (i > 0) {
+            list[used++] = ',';
+            list[used++] = ' ';
+        }
+        std::memcpy(list + used, "\"0x", 3);
+        used += 3;
+        std::memcpy(list + used, digits + at, sizeof digits - at);
+        used += sizeof digits - at;
+        list[used++] = '"';
+    }
+    list[used++] = ']';
+    list[used] = '\0';
 }
 
 template <typename T>
@@ -56,12 +93,16 @@ void TraceMove(SimInstrument& instrument, const SimMove& request, size_t count, 
     if (!trace.enabled()) {
         return;
     }
-    uint64_t shown[SimTrace::kMoveValues] = {};
-    for (size_t i = 0; i < SimTrace::kMoveValues && i < count; ++i) {
-        shown[i] = values[i];
+    char list[kTracedValues * 22 + 3];
+    ValueList(values, move.done, list);
+    TraceLine line(time.Tenths());
+    line.Json("resource", instrument.quotedResource.c_str()).Text("op", request.op).Text("space", request.space);
+    line.Hex("address", request.address).Number("count", count).Number("increment", request.increment ? 1 : 0);
+    line.Json("values", list);
+    if (ErrorText(move.error) != nullptr) {
+        line.Number("done", move.done).Text("error", ErrorText(move.error));
     }
-    trace.Move(time.Tenths(), instrument.quotedResource, request.op, request.space, request.address, count,
-               request.increment, shown, move.done, ErrorText(move.error));
+    trace.Write(line);
 }
 
 // Only a session used while its slot was taken anew reaches an instrument

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/memory_definition.h"
+#include "sim/instrument_identity.h"
 
 struct RegisterDefinition {
     std::string name;
@@ -40,6 +41,7 @@ struct InstrumentDefinition {
     int space = 1;  // 1 A16, 2 A24, 3 A32, 4 A64
     uint32_t timeoutMs = 2000;
     bool vendorMacro = false;
+    InstrumentIdentity identity;
     std::vector<RegisterDefinition> registers;
     std::vector<RuleDefinition> rules;
     MemoryDefinition memory;

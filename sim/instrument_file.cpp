@@ -6,6 +6,7 @@
 
 #include "sim/index_table.h"
 #include "sim/instrument_file_memory.h"
+#include "sim/instrument_file_identity.h"
 #include "sim/json_document.h"
 #include "sim/json_positions.h"
 #include "sim/text_file.h"
@@ -16,7 +17,11 @@ using Json = nlohmann::ordered_json;
 
 const char* const kFileKeys[] = {"visasim", "instruments", "description"};
 const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendorMacro", "registers", "rules",
-                                       "byteOrder", "memory", "description"};
+                                       "description",
+                                       // the bus's byte order and the memory blocks: instrument_file_memory.cpp
+                                       "byteOrder", "memory",
+                                       // who the instrument is: instrument_file_identity.cpp reads these
+                                       "alias", "manfId", "modelCode", "manfName", "modelName", "slot"};
 const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readOnly", "clearOnWrite", "reads",
                                      "description"};
 const char* const kRuleKeys[] = {"when", "then", "description"};
@@ -152,6 +157,9 @@ private:
     // The instruments taken so far by resource, and where each one's resource stands.
     IndexTable resources_;
     std::vector<JsonNode> resourceNodes_;
+    // Likewise by alias, and where each one's alias stands.
+    IndexTable aliases_;
+    std::vector<JsonNode> aliasNodes_;
     // The registers of the instrument being checked by name and by address,
     // and where each one's name and address stand.
     IndexTable registerNames_;
@@ -273,21 +281,38 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
     }
     instruments.reserve(list.json->size());
     resources_.Reset(list.json->size());
+    aliases_.Reset(list.json->size());
     return Elements(list, [&](const Placed& element) {
         InstrumentDefinition definition;
         if (!Instrument(element, definition)) {
             return false;
         }
+        // Two names of one form ("vxi0::8" and "VXI0::8::INSTR") are one resource.
         const Placed resource = Member(element, "resource");
-        const uint32_t hash = HashOfResource(definition.resource);
+        const std::string& canonical = definition.identity.name.canonical;
+        const uint32_t hash = HashOfResource(canonical);
         const uint32_t taken = resources_.Find(
-            hash, [&](uint32_t other) { return SameResource(instruments[other].resource, definition.resource); });
+            hash, [&](uint32_t other) { return SameResource(instruments[other].identity.name.canonical, canonical); });
         if (taken != IndexTable::kNone) {
             return FailAt(resource, "duplicate resource \"" + definition.resource + "\" (also at line " +
                                         std::to_string(LineOf(resourceNodes_[taken])) + ")");
         }
+        const std::string& alias = definition.identity.alias;
+        const Placed aliasMember = Member(element, "alias");
+        const uint32_t aliasHash = HashOfResource(alias);
+        const uint32_t aliased = alias.empty() ? IndexTable::kNone : aliases_.Find(aliasHash, [&](uint32_t other) {
+            return SameResource(instruments[other].identity.alias, alias);
+        });
+        if (aliased != IndexTable::kNone) {
+            return FailAt(aliasMember, "duplicate alias \"" + alias + "\" (also at line " +
+                                           std::to_string(LineOf(aliasNodes_[aliased])) + ")");
+        }
         resources_.Add(hash, static_cast<uint32_t>(instruments.size()));
         resourceNodes_.push_back(resource.node);
+        if (!alias.empty()) {
+            aliases_.Add(aliasHash, static_cast<uint32_t>(instruments.size()));
+        }
+        aliasNodes_.push_back(aliasMember.json != nullptr ? aliasMember.node : resource.node);
         instruments.push_back(std::move(definition));
         return true;
     });
@@ -314,6 +339,10 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
                                 "(at most 100 characters)");
     }
     definition.resource = resource.json->get<std::string>();
+    IdentityRefusal identityRefusal;
+    if (!ReadInstrumentIdentity(*value.json, definition.resource, definition.identity, identityRefusal)) {
+        return FailAt(Member(value, identityRefusal.key), identityRefusal.message);
+    }
     const Placed space = Member(value, "space");
     if (space.json != nullptr && !Space(space, definition.space)) {
         return false;

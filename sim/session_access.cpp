@@ -1,11 +1,10 @@
 #include "sim/session_access.h"
 
-void SessionAccess::Reset(ByteOrder busOrder) {
-    SetSourceOrder(busOrder);
-    SetDestinationOrder(busOrder);
-    SetWindowOrder(busOrder);
-    SetSourceIncrement(true);
-    SetDestinationIncrement(true);
+void SessionAccess::Reset(SessionSettings& settings, ByteOrder busOrder) {
+    const uint16_t order = busOrder == ByteOrder::Little ? VI_LITTLE_ENDIAN : VI_BIG_ENDIAN;
+    settings.srcByteOrder.store(order, std::memory_order_relaxed);
+    settings.destByteOrder.store(order, std::memory_order_relaxed);
+    settings.winByteOrder.store(order, std::memory_order_relaxed);
     AcquireSRWLockExclusive(&windowLock_);
     window_ = SessionWindow();
     ReleaseSRWLockExclusive(&windowLock_);
@@ -16,6 +15,17 @@ SessionWindow SessionAccess::Window() const {
     const SessionWindow window = window_;
     ReleaseSRWLockShared(&windowLock_);
     return window;
+}
+
+WindowView SessionAccess::View() const {
+    const SessionWindow window = Window();
+    WindowView view;
+    if (window.mapped) {
+        view.access = VI_USE_OPERS;
+        view.base = window.base;
+        view.size = window.size;
+    }
+    return view;
 }
 
 bool SessionAccess::Map(uint16_t space, uint64_t base, uint64_t size) {

@@ -6,9 +6,12 @@
 #include "common/one_time_init.h"
 #include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
+#include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_trace.h"
+#include "sim/trace_line.h"
 #include "sim/text_file.h"
+#include "sim/visa_locks.h"
 
 namespace {
 
@@ -30,13 +33,15 @@ OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
 // release semantics, and an instrument, once made, is never released, so a
 // session closed meanwhile reaches a valid instrument at worst.
 constexpr size_t kMaxSessions = 4096;
-enum SlotKind : int { kFree = 0, kManager = 1, kInstrument = 2 };
+enum SlotKind : int { kFree = 0, kManager = 1, kInstrument = 2, kFindList = 3 };
 struct SessionSlot {
     std::atomic<int> kind;
     std::atomic<SimInstrument*> instrument;
-    std::atomic<uint32_t> timeoutMs;
-    SessionAccess access;
-    ViSession manager;  // the manager an instrument session was opened from; under the lock
+    SessionSettings settings;  // an instrument session's settable attributes
+    SessionAccess access;      // an instrument session's window
+    ViSession manager;  // the manager an instrument session or find list was opened from; under the lock
+    std::vector<std::string> found;  // a find list's names, and the next one to hand out; under the lock
+    size_t nextFound = 0;
 };
 SessionSlot g_slots[kMaxSessions];
 SRWLOCK g_slotsLock = SRWLOCK_INIT;
@@ -142,17 +147,20 @@ ViSession AddSession(ViSession manager, SimInstrument* instrument) {
         }
         slot.manager = manager;
         slot.instrument.store(instrument, std::memory_order_relaxed);
-        slot.timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
-        slot.access.Reset(instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
+        slot.settings.Reset(instrument != nullptr ? instrument->definition.timeoutMs : 0);
+        slot.access.Reset(slot.settings, instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
         slot.kind.store(instrument != nullptr ? kInstrument : kManager, std::memory_order_release);
         return kFirstSession + static_cast<ViSession>(i);
     }
     return 0;
 }
 
+// By its resource name in any case and form, or by its alias.
 SimInstrument* FindInstrument(SimState& state, const char* name) {
+    ResourceName parsed;
+    const bool isName = ParseResourceName(name, parsed);
     for (const auto& instrument : state.instruments) {
-        if (_stricmp(instrument->definition.resource.c_str(), name) == 0) {
+        if (IdentityAnswersTo(instrument->definition.identity, name, isName ? &parsed : nullptr)) {
             return instrument.get();
         }
     }
@@ -224,21 +232,44 @@ ViStatus SimClose(ViObject object) {
     if (object == 0) {
         return VI_WARN_NULL_OBJECT;
     }
+    // The instrument sessions closed, whose locks go with them.
+    std::vector<std::pair<ViSession, SimInstrument*>> closed;
     AcquireSRWLockExclusive(&g_slotsLock);
     SessionSlot* slot = SlotOf(object);
     const bool found = slot != nullptr;
+    const bool wasManager = found && slot->kind.load(std::memory_order_relaxed) == kManager;
     if (found) {
-        // Closing a resource manager closes every session opened from it.
-        if (slot->kind.load(std::memory_order_relaxed) == kManager) {
-            for (SessionSlot& other : g_slots) {
-                if (other.kind.load(std::memory_order_relaxed) == kInstrument && other.manager == object) {
+        // Closing a resource manager closes every session and find list opened from it.
+        if (wasManager) {
+            for (size_t i = 0; i < kMaxSessions; ++i) {
+                SessionSlot& other = g_slots[i];
+                const int kind = other.kind.load(std::memory_order_relaxed);
+                if ((kind == kInstrument || kind == kFindList) && other.manager == object) {
+                    if (kind == kInstrument) {
+                        closed.emplace_back(kFirstSession + static_cast<ViSession>(i),
+                                            other.instrument.load(std::memory_order_relaxed));
+                    }
+                    other.found.clear();
                     other.kind.store(kFree, std::memory_order_release);
                 }
             }
+        } else if (slot->kind.load(std::memory_order_relaxed) == kInstrument) {
+            closed.emplace_back(object, slot->instrument.load(std::memory_order_relaxed));
         }
+        slot->found.clear();
         slot->kind.store(kFree, std::memory_order_release);
     }
     ReleaseSRWLockExclusive(&g_slotsLock);
+    for (const auto& session : closed) {
+        SimReleaseLocks(session.first, *session.second);
+    }
+    // A program that closes its resource manager is through with its
+    // instruments for now: the trace file ends at its last line, for the
+    // program to read.
+    SimState* state = State();
+    if (wasManager && state != nullptr && state->trace.enabled()) {
+        state->trace.Trim();
+    }
     return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
 
@@ -278,7 +309,10 @@ bool SimFindSession(ViSession vi, SimSession& session) {
         return false;
     }
     session.instrument = slot->instrument.load(std::memory_order_relaxed);
-    session.timeoutMs = slot->timeoutMs.load(std::memory_order_relaxed);
+    session.timeoutMs = slot->settings.timeoutMs.load(std::memory_order_relaxed);
+    session.settings = const_cast<SessionSettings*>(&slot->settings);
+    session.manager = slot->manager;
+    session.findList = slot->kind.load(std::memory_order_relaxed) == kFindList;
     session.access = &slot->access;
     return true;
 }
@@ -288,8 +322,69 @@ bool SimSetTimeout(ViSession vi, uint32_t timeoutMs) {
     if (slot == nullptr || slot->kind.load(std::memory_order_relaxed) != kInstrument) {
         return false;
     }
-    slot->timeoutMs.store(timeoutMs, std::memory_order_relaxed);
+    slot->settings.timeoutMs.store(timeoutMs, std::memory_order_relaxed);
     return true;
+}
+
+const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
+    static const std::vector<std::unique_ptr<SimInstrument>> none;
+    SimState* state = State();
+    return state == nullptr ? none : state->instruments;
+}
+
+ViStatus SimOpenFindList(ViSession manager, std::vector<std::string> names, ViFindList* list) {
+    *list = 0;
+    AcquireSRWLockExclusive(&g_slotsLock);
+    const SessionSlot* managerSlot = SlotOf(manager);
+    ViStatus status = VI_ERROR_INV_OBJECT;
+    if (managerSlot != nullptr && managerSlot->kind.load(std::memory_order_relaxed) == kManager) {
+        status = VI_ERROR_ALLOC;
+        for (size_t i = 0; i < kMaxSessions; ++i) {
+            SessionSlot& slot = g_slots[i];
+            if (slot.kind.load(std::memory_order_relaxed) != kFree) {
+                continue;
+            }
+            slot.manager = manager;
+            slot.instrument.store(nullptr, std::memory_order_relaxed);
+            slot.found = std::move(names);
+            slot.nextFound = 1;
+            slot.kind.store(kFindList, std::memory_order_release);
+            *list = kFirstSession + static_cast<ViSession>(i);
+            status = VI_SUCCESS;
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&g_slotsLock);
+    return status;
+}
+
+ViStatus SimNextFound(ViFindList list, std::string& name) {
+    AcquireSRWLockExclusive(&g_slotsLock);
+    SessionSlot* slot = SlotOf(list);
+    ViStatus status = VI_ERROR_INV_OBJECT;
+    if (slot != nullptr && slot->kind.load(std::memory_order_relaxed) == kFindList) {
+        status = VI_ERROR_RSRC_NFOUND;
+        if (slot->nextFound < slot->found.size()) {
+            name = slot->found[slot->nextFound++];
+            status = VI_SUCCESS;
+        }
+    }
+    ReleaseSRWLockExclusive(&g_slotsLock);
+    return status;
+}
+
+void SimDetach(bool processEnding) {
+    SimState* state = State();
+    if (state == nullptr) {
+        return;
+    }
+    if (processEnding) {
+        state->trace.CloseAtExit();
+        return;
+    }
+    state->trace.Close();
+    delete state;
+    g_state = nullptr;
 }
 
 std::string SimFileError() {
@@ -309,5 +404,25 @@ void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
     SimState& state = *g_state;
     if (state.trace.enabled()) {
         state.trace.Macro(state.clock.TenthsOfMicroseconds(), instrument.quotedResource, count);
+    }
+}
+
+void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        TraceLine line(state.clock.TenthsOfMicroseconds());
+        line.Json("resource", instrument.quotedResource.c_str()).Text("op", op).Hex("session", vi);
+        if (kind != nullptr) {
+            line.Text("lock", kind);
+        }
+        line.Text("result", result);
+        state.trace.Write(line);
+    }
+}
+
+void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        state.trace.Refusal(state.clock.TenthsOfMicroseconds(), &instrument.quotedResource, op, why);
     }
 }

@@ -17,6 +17,8 @@
 #include "sim/sim_clock.h"
 #include "sim/sim_memory.h"
 #include "sim/sim_trace.h"
+#include "sim/resource_locks.h"
+#include "sim/session_attributes.h"
 #include "visa/visa.h"
 
 struct SimInstrument {
@@ -26,13 +28,17 @@ struct SimInstrument {
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
     SimMemory memory;
+    ResourceLocks locks;                      // the sessions' locks on it (visa_locks.cpp)
 };
 
 // What a session refers to; `instrument` is null for a resource manager.
 struct SimSession {
     SimInstrument* instrument = nullptr;
     uint32_t timeoutMs = 0;
-    SessionAccess* access = nullptr;  // the slot's, valid for the process's life
+    SessionAccess* access = nullptr;      // its window (visa_access.cpp); the session's own
+    SessionSettings* settings = nullptr;  // what the program set (visa_attributes.cpp); the session's own
+    ViSession manager = 0;                // the manager an instrument session was opened from
+    bool findList = false;                // a find list: no session at all
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -58,11 +64,30 @@ bool SimFindSession(ViSession vi, SimSession& session);
 // False for a session that is not an open instrument session.
 bool SimSetTimeout(ViSession vi, uint32_t timeoutMs);
 
+// The instruments of the file, for a find; empty before the file was read.
+const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments();
+// Opens a find list of `names` (the first already handed out) from manager
+// `manager`; VI_ERROR_INV_OBJECT when it is no open manager.
+ViStatus SimOpenFindList(ViSession manager, std::vector<std::string> names, ViFindList* list);
+// The list's next name; VI_ERROR_RSRC_NFOUND past its end, VI_ERROR_INV_OBJECT
+// when `list` is no open find list.
+ViStatus SimNextFound(ViFindList list, std::string& name);
+
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();
 
 // The clock and the trace, for an open session's accesses (the state is filled).
 const SimClock& SimClockOf();
 SimTrace& SimTraceOf();
+// At DLL_PROCESS_DETACH: the trace file is cut at its last line and closed;
+// when the library is unloaded while the process goes on, the process-wide
+// state is freed too (at the end of the process it is left to the system,
+// as other threads may have been stopped anywhere in it).
+void SimDetach(bool processEnding);
+
+// The trace's lines of a lock or unlock (`kind` null), and of an operation
+// refused, with why.
+void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
+void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

@@ -12,6 +12,8 @@
 
 #include "sim/instrument_access.h"
 #include "sim/simulator.h"
+#include "sim/visa_locks.h"
+#include "sim/visa_locks.h"
 #include "visa/visa.h"
 
 namespace {
@@ -52,23 +54,32 @@ constexpr int WidthOf() {
 struct Target {
     SimInstrument* instrument = nullptr;
     SessionAccess* access = nullptr;
+    SessionSettings* settings = nullptr;
+
+    ByteOrder sourceOrder() const { return OrderOf(settings->srcByteOrder.load(std::memory_order_relaxed)); }
+    ByteOrder destinationOrder() const { return OrderOf(settings->destByteOrder.load(std::memory_order_relaxed)); }
+    ByteOrder windowOrder() const { return OrderOf(settings->winByteOrder.load(std::memory_order_relaxed)); }
+    bool sourceIncrement() const { return settings->srcIncrement.load(std::memory_order_relaxed) != 0; }
+    bool destinationIncrement() const { return settings->destIncrement.load(std::memory_order_relaxed) != 0; }
 };
 
-// The instrument and settings of an open instrument session.
-ViStatus TargetOf(ViSession vi, Target& target) {
+// The instrument, window and settings of an open instrument session that no
+// other session's lock keeps out (VI_ERROR_RSRC_LOCKED, traced as a refusal of `op`).
+ViStatus TargetOf(ViSession vi, const char* op, Target& target) {
     SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
+    if (!SimFindSession(vi, session) || session.instrument == nullptr || session.findList) {
         return VI_ERROR_INV_OBJECT;
     }
     target.instrument = session.instrument;
     target.access = session.access;
-    return VI_SUCCESS;
+    target.settings = session.settings;
+    return SimCheckAccess(vi, *session.instrument, op);
 }
 
 // The instrument of `vi` when `space` is its space and an element of `bytes`
 // at `offset` lies inside it.
-ViStatus Reach(ViSession vi, ViUInt16 space, uint64_t offset, uint64_t bytes, Target& target) {
-    const ViStatus status = TargetOf(vi, target);
+ViStatus Reach(ViSession vi, ViUInt16 space, uint64_t offset, uint64_t bytes, const char* op, Target& target) {
+    const ViStatus status = TargetOf(vi, op, target);
     if (status != VI_SUCCESS) {
         return status;
     }
@@ -94,11 +105,15 @@ uint64_t AddressValue(ViAddr address) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
 }
 
-// The bus address a peek or a poke at `address` reaches.
+// The bus address a peek or a poke at `address` reaches. Only an address
+// from the window's origin on asks for the window.
 uint64_t BusAddressOf(const SessionAccess& access, ViAddr address) {
     const uint64_t value = AddressValue(address);
+    if (value < kWindowOrigin) {
+        return value;
+    }
     const SessionWindow window = access.Window();
-    if (window.mapped && value >= kWindowOrigin && value - kWindowOrigin < window.size) {
+    if (window.mapped && value - kWindowOrigin < window.size) {
         return window.base + (value - kWindowOrigin);
     }
     return value;
@@ -110,21 +125,22 @@ void Peek(ViSession vi, ViAddr address, T* value, const char* op) {
         return;
     }
     Target target;
-    if (TargetOf(vi, target) != VI_SUCCESS) {
+    if (TargetOf(vi, op, target) != VI_SUCCESS) {
+        // A peek answers no status: what it cannot reach reads all ones, as a bus error does.
         *value = static_cast<T>(~static_cast<T>(0));
         return;
     }
     const BusAccess access = SimRead(*target.instrument, op, BusAddressOf(*target.access, address), WidthOf<T>(),
-                                     target.access->windowOrder());
+                                     target.windowOrder());
     *value = static_cast<T>(access.value);
 }
 
 template <typename T>
 void Poke(ViSession vi, ViAddr address, T value, const char* op) {
     Target target;
-    if (TargetOf(vi, target) == VI_SUCCESS) {
-        SimWrite(*target.instrument, op, BusAddressOf(*target.access, address), WidthOf<T>(),
-                 target.access->windowOrder(), value);
+    if (TargetOf(vi, op, target) == VI_SUCCESS) {
+        SimWrite(*target.instrument, op, BusAddressOf(*target.access, address), WidthOf<T>(), target.windowOrder(),
+                 value);
     }
 }
 
@@ -134,11 +150,11 @@ ViStatus In(ViSession vi, ViUInt16 space, uint64_t offset, T* value, const char*
         return VI_ERROR_USER_BUF;
     }
     Target target;
-    const ViStatus status = Reach(vi, space, offset, sizeof(T), target);
+    const ViStatus status = Reach(vi, space, offset, sizeof(T), op, target);
     if (status != VI_SUCCESS) {
         return status;
     }
-    const BusAccess access = SimRead(*target.instrument, op, offset, WidthOf<T>(), target.access->sourceOrder());
+    const BusAccess access = SimRead(*target.instrument, op, offset, WidthOf<T>(), target.sourceOrder());
     *value = static_cast<T>(access.value);
     return StatusOf(access.error);
 }
@@ -146,11 +162,11 @@ ViStatus In(ViSession vi, ViUInt16 space, uint64_t offset, T* value, const char*
 template <typename T>
 ViStatus Out(ViSession vi, ViUInt16 space, uint64_t offset, T value, const char* op) {
     Target target;
-    const ViStatus status = Reach(vi, space, offset, sizeof(T), target);
+    const ViStatus status = Reach(vi, space, offset, sizeof(T), op, target);
     if (status != VI_SUCCESS) {
         return status;
     }
-    return StatusOf(SimWrite(*target.instrument, op, offset, WidthOf<T>(), target.access->destinationOrder(), value)
+    return StatusOf(SimWrite(*target.instrument, op, offset, WidthOf<T>(), target.destinationOrder(), value)
                         .error);
 }
 
@@ -162,12 +178,12 @@ ViStatus MoveIn(ViSession vi, ViUInt16 space, uint64_t offset, ViBusSize length,
         return VI_ERROR_USER_BUF;
     }
     Target target;
-    const ViStatus status = Reach(vi, space, offset, sizeof(T), target);
+    const ViStatus status = Reach(vi, space, offset, sizeof(T), op, target);
     if (status != VI_SUCCESS || length == 0) {
         return status;
     }
-    const SimMove move{op, kSpaceNames[space], offset, target.access->sourceIncrement(),
-                       target.access->sourceOrder()};
+    const SimMove move{op, kSpaceNames[space], offset, target.sourceIncrement(),
+                       target.sourceOrder()};
     return StatusOf(SimMoveIn(*target.instrument, move, static_cast<size_t>(length),
                               reinterpret_cast<FixedOf<T>*>(values))
                         .error);
@@ -179,12 +195,12 @@ ViStatus MoveOut(ViSession vi, ViUInt16 space, uint64_t offset, ViBusSize length
         return VI_ERROR_USER_BUF;
     }
     Target target;
-    const ViStatus status = Reach(vi, space, offset, sizeof(T), target);
+    const ViStatus status = Reach(vi, space, offset, sizeof(T), op, target);
     if (status != VI_SUCCESS || length == 0) {
         return status;
     }
-    const SimMove move{op, kSpaceNames[space], offset, target.access->destinationIncrement(),
-                       target.access->destinationOrder()};
+    const SimMove move{op, kSpaceNames[space], offset, target.destinationIncrement(),
+                       target.destinationOrder()};
     return StatusOf(SimMoveOut(*target.instrument, move, static_cast<size_t>(length),
                                reinterpret_cast<const FixedOf<T>*>(values))
                         .error);
@@ -236,7 +252,7 @@ ViStatus Leg(ViSession vi, const MoveSide& side, bool in, size_t bytes, uint8_t*
 // destination: the bytes between the two are as local memory holds them.
 ViStatus Move(ViSession vi, const MoveSide& source, const MoveSide& destination, ViBusSize length) {
     Target target;
-    ViStatus status = TargetOf(vi, target);
+    ViStatus status = TargetOf(vi, "viMove", target);
     if (status != VI_SUCCESS) {
         return status;
     }
@@ -274,7 +290,7 @@ ViStatus MapAddress(ViSession vi, ViUInt16 space, uint64_t offset, ViBusSize siz
         return VI_ERROR_USER_BUF;
     }
     Target target;
-    ViStatus status = TargetOf(vi, target);
+    const ViStatus status = TargetOf(vi, "viMapAddress", target);
     if (status != VI_SUCCESS) {
         return status;
     }
@@ -441,7 +457,7 @@ ViStatus _VI_FUNC viMapAddressEx(ViSession vi, ViUInt16 space, ViBusAddress64 of
 
 ViStatus _VI_FUNC viUnmapAddress(ViSession vi) {
     Target target;
-    const ViStatus status = TargetOf(vi, target);
+    const ViStatus status = TargetOf(vi, "viUnmapAddress", target);
     if (status != VI_SUCCESS) {
         return status;
     }

@@ -1,10 +1,9 @@
-// Session attributes.
+// Session attributes: the table of session_attributes.cpp, read and set on
+// the session's own values. Reading is never kept out by a lock; setting
+// is, as any change of the session's accesses.
 
-#include <cstring>
-
-#include "macro/visa_functions.h"
-#include "sim/access_attributes.h"
 #include "sim/simulator.h"
+#include "sim/visa_locks.h"
 #include "visa/visa.h"
 
 #ifndef VISASIM_NATIVE_MACRO
@@ -20,53 +19,51 @@ bool IsMakersLibrary() {
     return VISASIM_NATIVE_MACRO != 0;
 }
 
+// The context of an open session (not a find list): false otherwise.
+bool ContextOf(ViSession vi, SimSession& session, AttributeContext& context) {
+    if (!SimFindSession(vi, session) || session.findList) {
+        return false;
+    }
+    context.makersLibrary = IsMakersLibrary();
+    if (session.instrument != nullptr) {
+        const InstrumentDefinition& definition = session.instrument->definition;
+        context.definition = &definition;
+        context.name = &definition.identity.name;
+        context.settings = session.settings;
+        context.lockState = SimLockState(*session.instrument);
+        context.managerSession = session.manager;
+        context.window = session.access->View();
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
 
-ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
+ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
     SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
-        return VI_ERROR_INV_OBJECT;
+    AttributeContext context;
+    if (!ContextOf(vi, session, context)) {
+        // A find list has no attributes of its own here.
+        return SimFindSession(vi, session) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
     }
-    if (value == nullptr) {
-        return VI_ERROR_USER_BUF;
-    }
-    ViStatus status = VI_SUCCESS;
-    if (GetAccessAttribute(*session.access, attribute, value, status)) {
-        return status;
-    }
-    uint32_t answer = 0;
-    if (attribute == VI_ATTR_TMO_VALUE) {
-        answer = session.timeoutMs;
-    } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        answer = session.instrument->definition.vendorMacro ? 1 : 0;
-    } else {
-        return VI_ERROR_NSUP_ATTR;
-    }
-    std::memcpy(value, &answer, sizeof answer);
-    return VI_SUCCESS;
+    return GetSessionAttribute(context, attribute, value);
 }
 
-ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) {
+ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState value) {
     SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
-        return VI_ERROR_INV_OBJECT;
+    AttributeContext context;
+    if (!ContextOf(vi, session, context)) {
+        return SimFindSession(vi, session) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
     }
-    ViStatus status = VI_SUCCESS;
-    if (SetAccessAttribute(*session.access, attribute, value, status)) {
-        return status;
-    }
-    if (attribute == VI_ATTR_TMO_VALUE) {
-        if (value > 0xFFFFFFFFu) {
-            return VI_ERROR_NSUP_ATTR_STATE;
+    if (session.instrument != nullptr) {
+        const ViStatus locked = SimCheckAccess(vi, *session.instrument, "viSetAttribute");
+        if (locked != VI_SUCCESS) {
+            return locked;
         }
-        return SimSetTimeout(vi, static_cast<uint32_t>(value)) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
     }
-    if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        return VI_ERROR_ATTR_READONLY;
-    }
-    return VI_ERROR_NSUP_ATTR;
+    return SetSessionAttribute(context, attribute, value);
 }
 
 }  // extern "C"

@@ -116,7 +116,12 @@ protected:
         EXPECT_EQ(sim_.open(manager_, resource, 0, 0, &other), VI_SUCCESS);
         return other;
     }
-    std::vector<std::string> TraceLines() { return Lines(ReadTextFile(tracePath_)); }
+    // The trace as it stands once the program closed its resource manager,
+    // which cuts the file at its last line.
+    std::vector<std::string> TraceLines() {
+        sim_.close(manager_);
+        return Lines(ReadTextFile(tracePath_));
+    }
 
     SimLibrary sim_;
     std::unique_ptr<Access> access_;
@@ -178,7 +183,7 @@ TEST_F(VisasimAccess, AMoveAtOneAddressDrainsAFifoAndIsTracedAsOneLine) {
     EXPECT_EQ(a.setAttribute(session_, VI_ATTR_SRC_INCREMENT, 2), VI_ERROR_NSUP_ATTR_STATE);
 
     const std::vector<std::string> lines = TraceLines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u) << ReadTextFile(tracePath_);
     EXPECT_NE(lines[0].find(R"("resource": "VXI0::20::INSTR", "op": "moveIn32", "space": "A24", "address": "0x100", )"
                             R"("count": 6, "increment": 0, "values": ["0x1", "0x2", "0x3", "0x4", "0x4", "0x4"]})"),
               std::string::npos)
@@ -209,7 +214,7 @@ TEST_F(VisasimAccess, AMoveThatMeetsNothingStopsThereWithABusError) {
     EXPECT_EQ(a.moveIn32(session_, VI_A24_SPACE, 0x400000, 1, read), VI_ERROR_BERR);
 
     const std::vector<std::string> lines = TraceLines();
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 2u) << ReadTextFile(tracePath_);
     EXPECT_NE(lines[1].find(R"("count": 4, "increment": 1, "values": ["0x11111111", "0x22222222"], "done": 2, )"
                             R"("error": "no register"})"),
               std::string::npos)
@@ -345,7 +350,7 @@ TEST_F(VisasimAccess, AMoveIsTracedWithItsFirstSixteenValues) {
     }
     ASSERT_EQ(a.moveOut16(session_, VI_A24_SPACE, kSamples, 20, values), VI_SUCCESS);
     const std::vector<std::string> lines = TraceLines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u) << ReadTextFile(tracePath_);
     EXPECT_NE(lines[0].find(R"("op": "moveOut16", "space": "A24", "address": "0x200000", "count": 20, "increment": 1, )"
                             R"("values": ["0x0", "0x1", "0x2", "0x3", "0x4", "0x5", "0x6", "0x7", "0x8", "0x9", "0xA", )"
                             R"("0xB", "0xC", "0xD", "0xE", "0xF"]})"),
@@ -359,7 +364,7 @@ TEST_F(VisasimAccess, AMemoryAccessIsTracedWithItsBlock) {
     ASSERT_EQ(a.in32(session_, VI_A24_SPACE, kRom + 4, &word), VI_SUCCESS);
     EXPECT_EQ(a.out32(session_, VI_A24_SPACE, kRom, 1), VI_ERROR_BERR);
     const std::vector<std::string> lines = TraceLines();
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << ReadTextFile(tracePath_);
     EXPECT_NE(lines[0].find(R"("op": "in32", "address": "0x300004", "memory": "ROM", "value": "0xA5A5A5A5"})"),
               std::string::npos)
         << lines[0];

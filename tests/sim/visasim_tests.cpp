@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(sim_.open(manager_, resource, 0, 0, &session), VI_SUCCESS);
         return session;
     }
-    std::vector<std::string> TraceLines() { return Lines(ReadTextFile(tracePath_)); }
+    std::vector<std::string> TraceLines() { return Lines(ReadTraceText(tracePath_)); }
 
     SimLibrary sim_;
     ViSession manager_ = 0;
@@ -237,12 +237,16 @@ TEST_F(Visasim, TheNativeMacroTracesItsCallBeforeItsAccesses) {
     sim_.peek16(session, reinterpret_cast<ViAddr>(0x04), &read);
     EXPECT_EQ(read, 0x0001);
     const std::vector<std::string> lines = TraceLines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find(R"("resource": "VXI0::8::INSTR", "op": "macro", "count": 3})"), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find(R"("op": "poke16", "address": "0x4", "register": "CTRL", "value": "0x1"})"),
               std::string::npos)
         << lines[1];
+    // The list's read and the test's own read the same value: one line counts both.
+    EXPECT_NE(lines[2].find(R"("op": "peek16", "address": "0x4", "register": "CTRL", "value": "0x1", "count": 2, )"),
+              std::string::npos)
+        << lines[2];
 }
 
 TEST(VisasimFile, ARefusedFileFailsTheManagerAndItsStatusTellsWhy) {
