@@ -188,11 +188,6 @@ int main() {
                 peek, poke, peekWide, in, busError);
     std::printf("sim (b) a %u-record macro on visasim through viMacroExt (software path): %.1f us\n", kRecords,
                 list * 1e6);
-    std::printf("sim (d) viMoveIn32 of 1 M elements from a memory block: %.3f ms, %.2f times a memcpy of the same "
-                "4 MiB (%.3f ms; target at most 4 times)\n",
-                fromMemory * 1e3, fromMemory / memcpyTime, memcpyTime * 1e3);
-    std::printf("sim (e) viMoveIn32 of 1 M elements from a FIFO register: %.2f ns an element (target at most 20 ns)\n",
-                fromFifo * 1e9 / kElements);
 
     const TracedCosts traced = MeasureTraced(folder);
     if (!traced.ok) {
@@ -202,5 +197,10 @@ int main() {
     std::printf("sim (c) a traced access (target under 0.5 us): viPoke16 with a line each %.1f ns, "
                 "viPeek16 of an unchanging register (counted on one line) %.1f ns\n",
                 traced.poke, traced.poll);
+    std::printf("sim (d) viMoveIn32 of 1 M elements from a memory block: %.3f ms, %.2f times a memcpy of the same "
+                "4 MiB (%.3f ms; target at most 4 times)\n",
+                fromMemory * 1e3, fromMemory / memcpyTime, memcpyTime * 1e3);
+    std::printf("sim (e) viMoveIn32 of 1 M elements from a FIFO register: %.2f ns an element (target at most 20 ns)\n",
+                fromFifo * 1e9 / kElements);
     return 0;
 }

@@ -100,11 +100,36 @@ BusMove InstrumentBus::BlockRunOut(int block, uint64_t address, ByteOrder order,
     return run;
 }
 
+// A FIFO drains: the register is found by the first read, the rest take
+// its next values at the same time.
+template <typename T>
+BusMove InstrumentBus::RepeatedRegisterIn(uint64_t address, ByteOrder order, size_t count, T* values,
+                                          AccessTime& time) {
+    const int width = static_cast<int>(sizeof(T) * 8);
+    BusMove move;
+    const AccessResult first = registers_.Read(address, width, time);
+    move.registerIndex = first.registerIndex;
+    move.error = FromRegister(first.error);
+    if (move.error != BusError::None) {
+        return move;
+    }
+    values[0] = static_cast<T>(Ordered(first.value, width, order));
+    const size_t index = static_cast<size_t>(first.registerIndex);
+    for (size_t i = 1; i < count; ++i) {
+        values[i] = static_cast<T>(Ordered(registers_.ReadAgain(index), width, order));
+    }
+    move.done = count;
+    return move;
+}
+
 template <typename T>
 BusMove InstrumentBus::MoveIn(uint64_t address, bool increment, ByteOrder order, size_t count, T* values,
                               AccessTime& time) {
     const int width = static_cast<int>(sizeof(T) * 8);
     BusMove move;
+    if (count == 0) {
+        return move;
+    }
     move.block = memory_.BlockAt(address);
     if (!increment && move.block >= 0) {
         // A block's bytes do not change while it is read: one read answers every element.
@@ -115,6 +140,9 @@ BusMove InstrumentBus::MoveIn(uint64_t address, bool increment, ByteOrder order,
             move.done = count;
         }
         return move;
+    }
+    if (!increment) {
+        return RepeatedRegisterIn(address, order, count, values, time);
     }
     uint64_t at = address;
     size_t done = 0;
@@ -153,6 +181,9 @@ BusMove InstrumentBus::MoveOut(uint64_t address, bool increment, ByteOrder order
                                AccessTime& time) {
     const int width = static_cast<int>(sizeof(T) * 8);
     BusMove move;
+    if (count == 0) {
+        return move;
+    }
     move.block = memory_.BlockAt(address);
     if (!increment && move.block >= 0) {
         // Each write to one address of a block replaces the one before: the last one stays.

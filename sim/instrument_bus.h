@@ -67,6 +67,8 @@ private:
     template <typename T>
     BusMove BlockRunIn(int block, uint64_t address, ByteOrder order, size_t count, T* values);
     template <typename T>
+    BusMove RepeatedRegisterIn(uint64_t address, ByteOrder order, size_t count, T* values, AccessTime& time);
+    template <typename T>
     BusMove BlockRunOut(int block, uint64_t address, ByteOrder order, size_t count, const T* values);
 
     RegisterModel& registers_;

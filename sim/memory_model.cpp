@@ -30,29 +30,54 @@ bool NeedsSwap(ByteOrder order) {
     return (order == ByteOrder::Little) != HostIsLittleEndian();
 }
 
+// Turns round the bytes of every `Bytes`-wide element held in a 64-bit word:
+// first the bytes of each 16-bit half-word, then (for 32 bits) the half-words
+// of each word. Done on whole words, a long move's loop is one the compiler
+// runs on vector registers.
+template <size_t Bytes>
+uint64_t SwappedLanes(uint64_t w) {
+    w = ((w & 0x00FF00FF00FF00FFull) << 8) | ((w >> 8) & 0x00FF00FF00FF00FFull);
+    if (Bytes == 4) {
+        w = ((w & 0x0000FFFF0000FFFFull) << 16) | ((w >> 16) & 0x0000FFFF0000FFFFull);
+    }
+    return w;
+}
+
+// Copies `count` elements of T from `from` to `to` (both byte buffers),
+// turning each one's bytes round when `swap` says so.
 template <typename T>
-void CopyIn(const uint8_t* from, bool swap, size_t count, T* values) {
+void CopySwapped(const uint8_t* from, bool swap, size_t count, uint8_t* to) {
     if (!swap || sizeof(T) == 1) {
-        std::memcpy(values, from, count * sizeof(T));
+        std::memcpy(to, from, count * sizeof(T));
         return;
     }
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    if (sizeof(T) < 8) {
+        const size_t words = count * sizeof(T) / 8;
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t word;
+            std::memcpy(&word, from + w * 8, 8);
+            word = SwappedLanes<sizeof(T)>(word);
+            std::memcpy(to + w * 8, &word, 8);
+        }
+        i = words * 8 / sizeof(T);
+    }
+    for (; i < count; ++i) {
         T v;
         std::memcpy(&v, from + i * sizeof(T), sizeof(T));
-        values[i] = Swapped(v);
+        v = Swapped(v);
+        std::memcpy(to + i * sizeof(T), &v, sizeof(T));
     }
 }
 
 template <typename T>
+void CopyIn(const uint8_t* from, bool swap, size_t count, T* values) {
+    CopySwapped<T>(from, swap, count, reinterpret_cast<uint8_t*>(values));
+}
+
+template <typename T>
 void CopyOut(const T* values, bool swap, size_t count, uint8_t* to) {
-    if (!swap || sizeof(T) == 1) {
-        std::memcpy(to, values, count * sizeof(T));
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const T v = Swapped(values[i]);
-        std::memcpy(to + i * sizeof(T), &v, sizeof(T));
-    }
+    CopySwapped<T>(reinterpret_cast<const uint8_t*>(values), swap, count, to);
 }
 
 }  // namespace

@@ -51,16 +51,19 @@ AccessResult RegisterModel::Read(uint64_t address, int width, AccessTime& time) 
     if (!Find(address, width, result)) {
         return result;
     }
-    const size_t index = static_cast<size_t>(result.registerIndex);
+    result.value = ReadAgain(static_cast<size_t>(result.registerIndex));
+    return result;
+}
+
+uint64_t RegisterModel::ReadAgain(size_t index) {
     const std::vector<uint64_t>& reads = definition_.registers[index].reads;
     if (reads.empty()) {
-        result.value = values_[index];
-    } else if (readsTaken_[index] < reads.size()) {
-        result.value = reads[readsTaken_[index]++];
-    } else {
-        result.value = reads.back();
+        return values_[index];
     }
-    return result;
+    if (readsTaken_[index] < reads.size()) {
+        return reads[readsTaken_[index]++];
+    }
+    return reads.back();
 }
 
 AccessResult RegisterModel::Write(uint64_t address, int width, uint64_t value, AccessTime& time) {

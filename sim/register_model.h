@@ -41,6 +41,10 @@ public:
     // The value a register holds, without reading it (a read may take the
     // next value of its sequence instead).
     uint64_t Held(size_t index) const { return values_[index]; }
+    // What a read of register `index` returns next, as Read() would at the
+    // time of a read that found it just before: a move that reads one
+    // register again and again finds it once.
+    uint64_t ReadAgain(size_t index);
 
 private:
     struct PendingRule {

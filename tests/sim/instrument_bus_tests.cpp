@@ -124,6 +124,17 @@ const BusCase kCases[] = {
       MoveIn(0x2000, 32, kLittle, {0x04030201, 0x08070605}), MoveIn(0x2002, 16, kBig, {0x0304, 0x0506}),
       MoveIn(0x2000, 8, kBig, {0x01, 0x02, 0x03}), MoveIn(0x2000, 64, kBig, {0x0102030405060708ull}),
       MoveOut(0x2008, 16, kLittle, {0xBBAA, 0xDDCC}), MoveIn(0x2008, 8, kBig, {0xAA, 0xBB, 0xCC, 0xDD})}},
+    {"ALongMoveTurnsEveryElementRoundWholeWordsAndTail",
+     kBig,
+     {},
+     {Block("M", 0x0, 32)},
+     {MoveOut(0x0, 16, kBig, {0x0102, 0x0304, 0x0506, 0x0708, 0x090A}),
+      MoveIn(0x0, 8, kBig, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A}),
+      MoveIn(0x0, 16, kBig, {0x0102, 0x0304, 0x0506, 0x0708, 0x090A}),
+      MoveOut(0x10, 32, kBig, {0x11223344, 0x55667788, 0x99AABBCC}),
+      MoveIn(0x10, 8, kBig, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC}),
+      MoveIn(0x10, 32, kBig, {0x11223344, 0x55667788, 0x99AABBCC}),
+      MoveIn(0x10, 64, kBig, {0x1122334455667788ull})}},
     {"AMovePastTheBlocksEndStopsWhereNothingIs",
      kBig,
      {},
@@ -310,6 +321,24 @@ TEST(InstrumentBus, AMoveOfAMegabyteMatchesAByteByByteRead) {
     ASSERT_EQ(bus.MoveIn(0x100000, true, kLittle, read.size(), read.data(), time).done, read.size());
     EXPECT_EQ(read[7], ((written[7] & 0xFF) << 24) | ((written[7] & 0xFF00) << 8) | ((written[7] >> 8) & 0xFF00) |
                            (written[7] >> 24));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstrumentBus, AMoveOfNoElementsTouchesNothing) {
+    InstrumentDefinition definition;
+    definition.registers = {Reg("FIFO", 0x0, 32, 0, {7, 8})};
+    RegisterModel registers(definition);
+    MemoryModel memory(definition.memory);
+    InstrumentBus bus(registers, memory, ByteOrder::Big);
+    StepTime time;
+    uint32_t value = 0;
+    const BusMove none = bus.MoveIn(0x0, false, kBig, 0, &value, time);
+    EXPECT_EQ(none.error, BusError::None);
+    EXPECT_EQ(none.done, 0u);
+    EXPECT_EQ(bus.Read(0x0, 32, kBig, time).value, 7u);
 }
 
 }  // namespace
