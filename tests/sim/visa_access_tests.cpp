@@ -373,6 +373,28 @@ TEST_F(VisasimAccess, AMemoryAccessIsTracedWithItsBlock) {
         << lines[1];
 }
 
+TEST_F(VisasimAccess, AnotherSessionsExclusiveLockKeepsAccessesMovesAndMapsOut) {
+    const Access& a = *access_;
+    const auto lock = Resolve<decltype(&viLock)>(sim_.module, "viLock");
+    const auto unlock = Resolve<decltype(&viUnlock)>(sim_.module, "viUnlock");
+    const ViSession other = OpenOther("VXI0::20::INSTR");
+    ASSERT_EQ(lock(other, VI_EXCLUSIVE_LOCK, 0, nullptr, nullptr), VI_SUCCESS);
+    ViUInt32 word = 0;
+    EXPECT_EQ(a.in32(session_, VI_A24_SPACE, kSamples, &word), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(a.moveIn32(session_, VI_A24_SPACE, kSamples, 1, &word), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(a.moveOut32(session_, VI_A24_SPACE, kSamples, 1, &word), VI_ERROR_RSRC_LOCKED);
+    ViAddr window = nullptr;
+    EXPECT_EQ(a.mapAddress(session_, VI_A24_SPACE, 0x100, 0x10, VI_FALSE, nullptr, &window), VI_ERROR_RSRC_LOCKED);
+    ViUInt16 status = 0;
+    a.peek16(session_, reinterpret_cast<ViAddr>(0x110), &status);
+    EXPECT_EQ(status, 0xFFFF);
+    EXPECT_EQ(a.in32(other, VI_A24_SPACE, kSamples, &word), VI_SUCCESS);
+    ASSERT_EQ(unlock(other), VI_SUCCESS);
+    a.peek16(session_, reinterpret_cast<ViAddr>(0x110), &status);
+    EXPECT_EQ(status, 0x1234);
+    EXPECT_EQ(a.moveIn32(session_, VI_A24_SPACE, kSamples, 1, &word), VI_SUCCESS);
+}
+
 }  // namespace
 
 namespace {
