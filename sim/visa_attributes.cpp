@@ -24,8 +24,8 @@ bool IsMakersLibrary() {
 extern "C" {
 
 ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
-    SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
         return VI_ERROR_INV_OBJECT;
     }
     if (value == nullptr) {
@@ -33,9 +33,9 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     }
     uint32_t answer = 0;
     if (attribute == VI_ATTR_TMO_VALUE) {
-        answer = session.timeoutMs;
+        answer = session->timeoutMs.load(std::memory_order_relaxed);
     } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        answer = session.instrument->definition.vendorMacro ? 1 : 0;
+        answer = session->instrument->definition.vendorMacro ? 1 : 0;
     } else {
         return VI_ERROR_NSUP_ATTR;
     }
@@ -44,14 +44,16 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
 }
 
 ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) {
-    if (SimInstrumentOf(vi) == nullptr) {
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
         return VI_ERROR_INV_OBJECT;
     }
     if (attribute == VI_ATTR_TMO_VALUE) {
         if (value > 0xFFFFFFFFu) {
             return VI_ERROR_NSUP_ATTR_STATE;
         }
-        return SimSetTimeout(vi, static_cast<uint32_t>(value)) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+        session->timeoutMs.store(static_cast<ViUInt32>(value), std::memory_order_relaxed);
+        return VI_SUCCESS;
     }
     if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
         return VI_ERROR_ATTR_READONLY;
