@@ -15,8 +15,7 @@ uint32_t SimulatorImplementationVersion() {
            static_cast<uint32_t>(MACROEXT_VERSION_PATCH);
 }
 
-void SessionSettings::Reset(uint32_t instrumentTimeoutMs) {
-    timeoutMs = instrumentTimeoutMs;
+void SessionSettings::Reset() {
     maxQueueLength = 50;
     queueLengthFixed = false;
     srcIncrement = 1;
@@ -89,6 +88,18 @@ bool GetField(const AttributeContext& c, AttributeValue& value) {
     return Number(value, static_cast<uint64_t>((SettingsOf(c).*field).load()));
 }
 
+bool GetTimeout(const AttributeContext& c, AttributeValue& value) {
+    return Number(value, c.timeoutMs != nullptr ? c.timeoutMs->load() : c.definition->timeoutMs);
+}
+
+ViStatus SetTimeout(AttributeContext& c, ViAttrState value) {
+    if (static_cast<uint64_t>(value) > 0xFFFFFFFFu) {
+        return VI_ERROR_NSUP_ATTR_STATE;
+    }
+    c.timeoutMs->store(static_cast<uint32_t>(value));
+    return VI_SUCCESS;
+}
+
 ViStatus SetQueueLength(AttributeContext& c, ViAttrState value) {
     // The queue is made at the session's first enable; its length holds from then on.
     if (c.settings->queueLengthFixed.load()) {
@@ -135,8 +146,7 @@ const AttributeRow kRows[] = {
     // The session's own.
     {VI_ATTR_RM_SESSION, "VI_ATTR_RM_SESSION", Sesn, false, true,
      [](C c, V v) { return Number(v, c.managerSession); }, nullptr},
-    {VI_ATTR_TMO_VALUE, "VI_ATTR_TMO_VALUE", U32, false, true, GetField<uint32_t, &Settings::timeoutMs>,
-     SetRange<uint32_t, &Settings::timeoutMs, 0, 0xFFFFFFFFu>},
+    {VI_ATTR_TMO_VALUE, "VI_ATTR_TMO_VALUE", U32, false, true, GetTimeout, SetTimeout},
     {VI_ATTR_MAX_QUEUE_LENGTH, "VI_ATTR_MAX_QUEUE_LENGTH", U32, false, true,
      GetField<uint32_t, &Settings::maxQueueLength>, SetQueueLength},
     // The interface and the device, from the resource name and the file.
@@ -332,7 +342,7 @@ ViStatus SetSessionAttribute(AttributeContext& context, ViAttr id, ViAttrState v
     if (row == nullptr || !ReadAttribute(*row, context, current)) {
         return VI_ERROR_NSUP_ATTR;
     }
-    if (row->set == nullptr || context.settings == nullptr) {
+    if (row->set == nullptr || context.settings == nullptr || context.timeoutMs == nullptr) {
         return VI_ERROR_ATTR_READONLY;
     }
     return row->set(context, value);

@@ -20,7 +20,6 @@
 // event queue reads the queue's length and fixes it at the session's first
 // enable (queueLengthFixed), after which it is read-only.
 struct SessionSettings {
-    std::atomic<uint32_t> timeoutMs{2000};
     std::atomic<uint32_t> maxQueueLength{50};
     std::atomic<bool> queueLengthFixed{false};
     std::atomic<int32_t> srcIncrement{1};
@@ -32,8 +31,8 @@ struct SessionSettings {
     std::atomic<uint16_t> destAccessPriv{VI_DATA_PRIV};
     std::atomic<uint16_t> winAccessPriv{VI_DATA_PRIV};
 
-    // The values a session opens with, its time-out the instrument's.
-    void Reset(uint32_t instrumentTimeoutMs);
+    // The values a session opens with.
+    void Reset();
 };
 
 // The window a session has mapped, as its attributes report it.
@@ -49,6 +48,7 @@ struct AttributeContext {
     const InstrumentDefinition* definition = nullptr;  // null: a resource manager session
     const ResourceName* name = nullptr;              // the instrument's parsed resource name
     SessionSettings* settings = nullptr;             // null: the instrument's values before any session
+    std::atomic<uint32_t>* timeoutMs = nullptr;      // the session's time-out; null: the instrument's
     uint16_t lockState = VI_NO_LOCK;
     uint32_t managerSession = 0;
     WindowView window;

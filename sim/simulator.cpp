@@ -8,6 +8,7 @@
 #include "sim/instrument_file.h"
 #include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
+#include "sim/session_table.h"
 #include "sim/sim_trace.h"
 #include "sim/trace_line.h"
 #include "sim/text_file.h"
@@ -15,45 +16,18 @@
 
 namespace {
 
-constexpr ViSession kFirstSession = 0x1000;
 
 struct SimState {
     std::string fileError;
     std::vector<std::unique_ptr<SimInstrument>> instruments;
     SimClock clock;
     SimTrace trace;
+    SessionTable<SimSession> objects;
 };
 
 // Filled once; a refused file is kept as the answer for the process's life.
 SimState* g_state = nullptr;
 OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
-
-// Open sessions by number - kFirstSession. A slot is taken and freed under
-// the lock; an access reads it without one: `kind` is published last, with
-// release semantics, and an instrument, once made, is never released, so a
-// session closed meanwhile reaches a valid instrument at worst.
-constexpr size_t kMaxSessions = 4096;
-enum SlotKind : int { kFree = 0, kManager = 1, kInstrument = 2, kFindList = 3 };
-struct SessionSlot {
-    std::atomic<int> kind;
-    std::atomic<SimInstrument*> instrument;
-    SessionSettings settings;  // an instrument session's settable attributes
-    SessionAccess access;      // an instrument session's window
-    ViSession manager;  // the manager an instrument session or find list was opened from; under the lock
-    std::vector<std::string> found;  // a find list's names, and the next one to hand out; under the lock
-    size_t nextFound = 0;
-};
-SessionSlot g_slots[kMaxSessions];
-SRWLOCK g_slotsLock = SRWLOCK_INIT;
-
-// The slot of an open session; null for any other number.
-SessionSlot* SlotOf(ViSession vi) {
-    if (vi < kFirstSession || vi - kFirstSession >= kMaxSessions) {
-        return nullptr;
-    }
-    SessionSlot& slot = g_slots[vi - kFirstSession];
-    return slot.kind.load(std::memory_order_acquire) != kFree ? &slot : nullptr;
-}
 
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -138,21 +112,40 @@ SimState* State() {
     return IsDone(g_stateOnce) ? g_state : nullptr;
 }
 
-// Takes a free slot, under the lock; 0 when every one is taken.
-ViSession AddSession(ViSession manager, SimInstrument* instrument) {
-    for (size_t i = 0; i < kMaxSessions; ++i) {
-        SessionSlot& slot = g_slots[i];
-        if (slot.kind.load(std::memory_order_relaxed) != kFree) {
-            continue;
-        }
-        slot.manager = manager;
-        slot.instrument.store(instrument, std::memory_order_relaxed);
-        slot.settings.Reset(instrument != nullptr ? instrument->definition.timeoutMs : 0);
-        slot.access.Reset(slot.settings, instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
-        slot.kind.store(instrument != nullptr ? kInstrument : kManager, std::memory_order_release);
-        return kFirstSession + static_cast<ViSession>(i);
+std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimInstrument* instrument) {
+    auto object = std::make_shared<SimSession>();
+    object->kind = kind;
+    object->parent = parent;
+    object->instrument = instrument;
+    object->timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
+    object->settings.Reset();
+    object->access.Reset(object->settings,
+                         instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
+    return object;
+}
+
+// What an object holds that must be let go when it closes, area by area.
+void ReleaseObject(ViObject number, SimSession& object) {
+    if (object.kind == SimObjectKind::Instrument) {
+        SimReleaseLocks(number, *object.instrument);
     }
-    return 0;
+}
+
+// Closes the object and, first, everything opened from it (a resource
+// manager's sessions and find lists, a session's event contexts).
+bool CloseObject(SimState& state, ViObject number) {
+    const std::shared_ptr<SimSession> object = state.objects.Remove(number);
+    if (object == nullptr) {
+        return false;
+    }
+    // Taken out first: an object opened from it from now on sees it closed
+    // and closes itself (SimAddObject), so none is left behind.
+    for (const uint32_t child : state.objects.NumbersWhere(
+             [number](const SimSession& other) { return other.parent == number; })) {
+        CloseObject(state, child);
+    }
+    ReleaseObject(number, *object);
+    return true;
 }
 
 // By its resource name in any case and form, or by its alias.
@@ -180,9 +173,7 @@ ViStatus SimOpenManager(ViSession* manager) {
     if (!g_state->fileError.empty()) {
         return VI_ERROR_SYSTEM_ERROR;
     }
-    AcquireSRWLockExclusive(&g_slotsLock);
-    const ViSession opened = AddSession(0, nullptr);
-    ReleaseSRWLockExclusive(&g_slotsLock);
+    const ViSession opened = g_state->objects.Add(NewObject(SimObjectKind::Manager, 0, nullptr));
     if (opened == 0) {
         return VI_ERROR_ALLOC;
     }
@@ -196,8 +187,8 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     }
     *session = 0;
     SimState* state = State();
-    SimSession managerSession;
-    if (state == nullptr || !SimFindSession(manager, managerSession) || managerSession.instrument != nullptr) {
+    const std::shared_ptr<SimSession> managerObject = SimSessionOf(manager);
+    if (state == nullptr || managerObject == nullptr || managerObject->kind != SimObjectKind::Manager) {
         return VI_ERROR_INV_OBJECT;
     }
     SimInstrument* instrument = FindInstrument(*state, name);
@@ -210,84 +201,75 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     if (!made) {
         return VI_ERROR_ALLOC;
     }
-    AcquireSRWLockExclusive(&g_slotsLock);
-    ViSession opened = 0;
-    const SessionSlot* managerSlot = SlotOf(manager);
-    const bool managerOpen = managerSlot != nullptr && managerSlot->kind.load(std::memory_order_relaxed) == kManager;
-    if (managerOpen) {
-        opened = AddSession(manager, instrument);
-    }
-    ReleaseSRWLockExclusive(&g_slotsLock);
-    if (!managerOpen) {
-        return VI_ERROR_INV_OBJECT;
-    }
+    const ViSession opened = SimAddObject(NewObject(SimObjectKind::Instrument, manager, instrument));
     if (opened == 0) {
-        return VI_ERROR_ALLOC;
+        return SimSessionOf(manager) == nullptr ? VI_ERROR_INV_OBJECT : VI_ERROR_ALLOC;
     }
     *session = opened;
     return VI_SUCCESS;
 }
 
 ViStatus SimClose(ViObject object) {
-    if (object == 0) {
+    if (object == VI_NULL) {
         return VI_WARN_NULL_OBJECT;
     }
-    // The instrument sessions closed, whose locks go with them.
-    std::vector<std::pair<ViSession, SimInstrument*>> closed;
-    AcquireSRWLockExclusive(&g_slotsLock);
-    SessionSlot* slot = SlotOf(object);
-    const bool found = slot != nullptr;
-    const bool wasManager = found && slot->kind.load(std::memory_order_relaxed) == kManager;
-    if (found) {
-        // Closing a resource manager closes every session and find list opened from it.
-        if (wasManager) {
-            for (size_t i = 0; i < kMaxSessions; ++i) {
-                SessionSlot& other = g_slots[i];
-                const int kind = other.kind.load(std::memory_order_relaxed);
-                if ((kind == kInstrument || kind == kFindList) && other.manager == object) {
-                    if (kind == kInstrument) {
-                        closed.emplace_back(kFirstSession + static_cast<ViSession>(i),
-                                            other.instrument.load(std::memory_order_relaxed));
-                    }
-                    other.found.clear();
-                    other.kind.store(kFree, std::memory_order_release);
-                }
-            }
-        } else if (slot->kind.load(std::memory_order_relaxed) == kInstrument) {
-            closed.emplace_back(object, slot->instrument.load(std::memory_order_relaxed));
-        }
-        slot->found.clear();
-        slot->kind.store(kFree, std::memory_order_release);
-    }
-    ReleaseSRWLockExclusive(&g_slotsLock);
-    for (const auto& session : closed) {
-        SimReleaseLocks(session.first, *session.second);
+    SimState* state = State();
+    const std::shared_ptr<SimSession> closing = SimSessionOf(object);
+    if (state == nullptr || !CloseObject(*state, object)) {
+        return VI_ERROR_INV_OBJECT;
     }
     // A program that closes its resource manager is through with its
     // instruments for now: the trace file ends at its last line, for the
     // program to read.
-    SimState* state = State();
-    if (wasManager && state != nullptr && state->trace.enabled()) {
+    if (closing != nullptr && closing->kind == SimObjectKind::Manager && state->trace.enabled()) {
         state->trace.Trim();
     }
-    return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+    return VI_SUCCESS;
+}
+
+std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
+    SimState* state = State();
+    return state != nullptr ? state->objects.Find(object) : nullptr;
+}
+
+ViObject SimAddObject(std::shared_ptr<SimSession> object) {
+    SimState* state = State();
+    if (state == nullptr || object == nullptr) {
+        return 0;
+    }
+    const ViObject parent = object->parent;
+    const ViObject number = state->objects.Add(std::move(object));
+    // Its parent closed meanwhile: it is closed with it.
+    if (number != 0 && parent != 0 && state->objects.Find(parent) == nullptr) {
+        CloseObject(*state, number);
+        return 0;
+    }
+    return number;
 }
 
 SimInstrument* SimInstrumentOf(ViSession vi) {
-    SimSession session;
-    return SimFindSession(vi, session) ? session.instrument : nullptr;
+    SimState* state = State();
+    SimInstrument* instrument = nullptr;
+    if (state != nullptr) {
+        state->objects.Read(vi, [&instrument](const SimSession& session) {
+            if (session.kind == SimObjectKind::Instrument) {
+                instrument = session.instrument;
+            }
+        });
+    }
+    return instrument;
 }
 
 namespace {
 
 ViStatus Refuse(ViObject object, const char* op, const char* why) {
-    SimSession session;
-    if (!SimFindSession(object, session)) {
+    const std::shared_ptr<SimSession> session = SimSessionOf(object);
+    if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    SimState& state = *g_state;  // a session is open, so the state is filled
+    SimState& state = *g_state;  // an object is open, so the state is filled
     if (state.trace.enabled()) {
-        const std::string* resource = session.instrument != nullptr ? &session.instrument->quotedResource : nullptr;
+        const std::string* resource = session->instrument != nullptr ? &session->instrument->quotedResource : nullptr;
         state.trace.Refusal(state.clock.TenthsOfMicroseconds(), resource, op, why);
     }
     return VI_ERROR_NSUP_OPER;
@@ -303,74 +285,10 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
     return Refuse(object, op, "not message-based");
 }
 
-bool SimFindSession(ViSession vi, SimSession& session) {
-    SessionSlot* slot = SlotOf(vi);
-    if (slot == nullptr) {
-        return false;
-    }
-    session.instrument = slot->instrument.load(std::memory_order_relaxed);
-    session.timeoutMs = slot->settings.timeoutMs.load(std::memory_order_relaxed);
-    session.settings = const_cast<SessionSettings*>(&slot->settings);
-    session.manager = slot->manager;
-    session.findList = slot->kind.load(std::memory_order_relaxed) == kFindList;
-    session.access = &slot->access;
-    return true;
-}
-
-bool SimSetTimeout(ViSession vi, uint32_t timeoutMs) {
-    SessionSlot* slot = SlotOf(vi);
-    if (slot == nullptr || slot->kind.load(std::memory_order_relaxed) != kInstrument) {
-        return false;
-    }
-    slot->settings.timeoutMs.store(timeoutMs, std::memory_order_relaxed);
-    return true;
-}
-
 const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
     static const std::vector<std::unique_ptr<SimInstrument>> none;
     SimState* state = State();
     return state == nullptr ? none : state->instruments;
-}
-
-ViStatus SimOpenFindList(ViSession manager, std::vector<std::string> names, ViFindList* list) {
-    *list = 0;
-    AcquireSRWLockExclusive(&g_slotsLock);
-    const SessionSlot* managerSlot = SlotOf(manager);
-    ViStatus status = VI_ERROR_INV_OBJECT;
-    if (managerSlot != nullptr && managerSlot->kind.load(std::memory_order_relaxed) == kManager) {
-        status = VI_ERROR_ALLOC;
-        for (size_t i = 0; i < kMaxSessions; ++i) {
-            SessionSlot& slot = g_slots[i];
-            if (slot.kind.load(std::memory_order_relaxed) != kFree) {
-                continue;
-            }
-            slot.manager = manager;
-            slot.instrument.store(nullptr, std::memory_order_relaxed);
-            slot.found = std::move(names);
-            slot.nextFound = 1;
-            slot.kind.store(kFindList, std::memory_order_release);
-            *list = kFirstSession + static_cast<ViSession>(i);
-            status = VI_SUCCESS;
-            break;
-        }
-    }
-    ReleaseSRWLockExclusive(&g_slotsLock);
-    return status;
-}
-
-ViStatus SimNextFound(ViFindList list, std::string& name) {
-    AcquireSRWLockExclusive(&g_slotsLock);
-    SessionSlot* slot = SlotOf(list);
-    ViStatus status = VI_ERROR_INV_OBJECT;
-    if (slot != nullptr && slot->kind.load(std::memory_order_relaxed) == kFindList) {
-        status = VI_ERROR_RSRC_NFOUND;
-        if (slot->nextFound < slot->found.size()) {
-            name = slot->found[slot->nextFound++];
-            status = VI_SUCCESS;
-        }
-    }
-    ReleaseSRWLockExclusive(&g_slotsLock);
-    return status;
 }
 
 void SimDetach(bool processEnding) {

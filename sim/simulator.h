@@ -6,11 +6,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/find_list.h"
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
 #include "sim/session_access.h"
@@ -31,14 +33,21 @@ struct SimInstrument {
     ResourceLocks locks;                      // the sessions' locks on it (visa_locks.cpp)
 };
 
-// What a session refers to; `instrument` is null for a resource manager.
+// The kinds of object a caller holds a number of.
+enum class SimObjectKind { Manager, Instrument, FindList, Event };
+
+// An open object: a resource manager, an instrument session, a find list or
+// an event context. Held by shared pointer: one that a thread found stays
+// valid while it uses it, even when another thread closes it meanwhile. Each
+// area's own state of an object is one field of its own here.
 struct SimSession {
-    SimInstrument* instrument = nullptr;
-    uint32_t timeoutMs = 0;
-    SessionAccess* access = nullptr;      // its window (visa_access.cpp); the session's own
-    SessionSettings* settings = nullptr;  // what the program set (visa_attributes.cpp); the session's own
-    ViSession manager = 0;                // the manager an instrument session was opened from
-    bool findList = false;                // a find list: no session at all
+    SimObjectKind kind = SimObjectKind::Manager;
+    ViObject parent = 0;                 // what it was opened from; closing that closes this
+    SimInstrument* instrument = nullptr;  // an instrument session's (and its event contexts')
+    std::atomic<ViUInt32> timeoutMs{0};
+    SessionSettings settings;  // an instrument session's settable attributes (visa_attributes.cpp)
+    FoundNames found;          // a find list's names (visa_find.cpp)
+    SessionAccess access;      // an instrument session's window (visa_access.cpp)
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -59,19 +68,14 @@ SimInstrument* SimInstrumentOf(ViSession vi);
 ViStatus SimNotSimulated(ViObject object, const char* op);
 ViStatus SimNotMessageBased(ViObject object, const char* op);
 
-// Copies the session's entry; false for a session that is not open.
-bool SimFindSession(ViSession vi, SimSession& session);
-// False for a session that is not an open instrument session.
-bool SimSetTimeout(ViSession vi, uint32_t timeoutMs);
+// The object of an open number; null for a closed or unknown one.
+std::shared_ptr<SimSession> SimSessionOf(ViObject object);
+// Gives `object` a number, which viClose closes; 0 when none is left (the
+// caller answers VI_ERROR_ALLOC) or no resource manager was ever opened.
+ViObject SimAddObject(std::shared_ptr<SimSession> object);
 
 // The instruments of the file, for a find; empty before the file was read.
 const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments();
-// Opens a find list of `names` (the first already handed out) from manager
-// `manager`; VI_ERROR_INV_OBJECT when it is no open manager.
-ViStatus SimOpenFindList(ViSession manager, std::vector<std::string> names, ViFindList* list);
-// The list's next name; VI_ERROR_RSRC_NFOUND past its end, VI_ERROR_INV_OBJECT
-// when `list` is no open find list.
-ViStatus SimNextFound(ViFindList list, std::string& name);
 
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();

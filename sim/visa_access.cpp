@@ -51,7 +51,9 @@ constexpr int WidthOf() {
     return static_cast<int>(sizeof(T) * 8);
 }
 
+// An open instrument session, held while one access uses it.
 struct Target {
+    std::shared_ptr<SimSession> session;
     SimInstrument* instrument = nullptr;
     SessionAccess* access = nullptr;
     SessionSettings* settings = nullptr;
@@ -66,14 +68,14 @@ struct Target {
 // The instrument, window and settings of an open instrument session that no
 // other session's lock keeps out (VI_ERROR_RSRC_LOCKED, traced as a refusal of `op`).
 ViStatus TargetOf(ViSession vi, const char* op, Target& target) {
-    SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr || session.findList) {
+    target.session = SimSessionOf(vi);
+    if (target.session == nullptr || target.session->kind != SimObjectKind::Instrument) {
         return VI_ERROR_INV_OBJECT;
     }
-    target.instrument = session.instrument;
-    target.access = session.access;
-    target.settings = session.settings;
-    return SimCheckAccess(vi, *session.instrument, op);
+    target.instrument = target.session->instrument;
+    target.access = &target.session->access;
+    target.settings = &target.session->settings;
+    return SimCheckAccess(vi, *target.instrument, op);
 }
 
 // The instrument of `vi` when `space` is its space and an element of `bytes`

@@ -19,22 +19,25 @@ bool IsMakersLibrary() {
     return VISASIM_NATIVE_MACRO != 0;
 }
 
-// The context of an open session (not a find list): false otherwise.
-bool ContextOf(ViSession vi, SimSession& session, AttributeContext& context) {
-    if (!SimFindSession(vi, session) || session.findList) {
-        return false;
-    }
+// The context of a resource manager or instrument session.
+AttributeContext ContextOf(SimSession& session) {
+    AttributeContext context;
     context.makersLibrary = IsMakersLibrary();
-    if (session.instrument != nullptr) {
+    if (session.kind == SimObjectKind::Instrument) {
         const InstrumentDefinition& definition = session.instrument->definition;
         context.definition = &definition;
         context.name = &definition.identity.name;
-        context.settings = session.settings;
+        context.settings = &session.settings;
+        context.timeoutMs = &session.timeoutMs;
         context.lockState = SimLockState(*session.instrument);
-        context.managerSession = session.manager;
-        context.window = session.access->View();
+        context.managerSession = session.parent;
+        context.window = session.access.View();
     }
-    return true;
+    return context;
+}
+
+bool HasAttributes(const SimSession& session) {
+    return session.kind == SimObjectKind::Manager || session.kind == SimObjectKind::Instrument;
 }
 
 }  // namespace
@@ -42,27 +45,32 @@ bool ContextOf(ViSession vi, SimSession& session, AttributeContext& context) {
 extern "C" {
 
 ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
-    SimSession session;
-    AttributeContext context;
-    if (!ContextOf(vi, session, context)) {
-        // A find list has no attributes of its own here.
-        return SimFindSession(vi, session) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session == nullptr) {
+        return VI_ERROR_INV_OBJECT;
     }
-    return GetSessionAttribute(context, attribute, value);
+    // Find lists and event contexts answer none here.
+    if (!HasAttributes(*session)) {
+        return VI_ERROR_NSUP_ATTR;
+    }
+    return GetSessionAttribute(ContextOf(*session), attribute, value);
 }
 
 ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState value) {
-    SimSession session;
-    AttributeContext context;
-    if (!ContextOf(vi, session, context)) {
-        return SimFindSession(vi, session) ? VI_ERROR_NSUP_ATTR : VI_ERROR_INV_OBJECT;
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session == nullptr) {
+        return VI_ERROR_INV_OBJECT;
     }
-    if (session.instrument != nullptr) {
-        const ViStatus locked = SimCheckAccess(vi, *session.instrument, "viSetAttribute");
+    if (!HasAttributes(*session)) {
+        return VI_ERROR_NSUP_ATTR;
+    }
+    if (session->kind == SimObjectKind::Instrument) {
+        const ViStatus locked = SimCheckAccess(vi, *session->instrument, "viSetAttribute");
         if (locked != VI_SUCCESS) {
             return locked;
         }
     }
+    AttributeContext context = ContextOf(*session);
     return SetSessionAttribute(context, attribute, value);
 }
 

@@ -24,8 +24,38 @@ void CopyText(ViChar* out, const std::string& text) {
 }
 
 bool IsManager(ViSession vi) {
-    SimSession session;
-    return SimFindSession(vi, session) && session.instrument == nullptr && !session.findList;
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    return session != nullptr && session->kind == SimObjectKind::Manager;
+}
+
+// Opens a find list of `names`, the first already handed out, from `manager`.
+ViStatus OpenFindList(ViSession manager, std::vector<std::string> names, ViFindList* list) {
+    auto object = std::make_shared<SimSession>();
+    object->kind = SimObjectKind::FindList;
+    object->parent = manager;
+    object->found.names = std::move(names);
+    object->found.next = 1;
+    *list = SimAddObject(std::move(object));
+    if (*list == 0) {
+        return IsManager(manager) ? VI_ERROR_ALLOC : VI_ERROR_INV_OBJECT;
+    }
+    return VI_SUCCESS;
+}
+
+// The list's next name; VI_ERROR_RSRC_NFOUND past its end.
+ViStatus NextFound(ViFindList list, std::string& name) {
+    const std::shared_ptr<SimSession> object = SimSessionOf(list);
+    if (object == nullptr || object->kind != SimObjectKind::FindList) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    FoundNames& found = object->found;
+    AcquireSRWLockExclusive(&found.lock);
+    const bool more = found.next < found.names.size();
+    if (more) {
+        name = found.names[found.next++];
+    }
+    ReleaseSRWLockExclusive(&found.lock);
+    return more ? VI_SUCCESS : VI_ERROR_RSRC_NFOUND;
 }
 
 // An instrument's attributes as a find's condition compares them: those its
@@ -111,7 +141,7 @@ ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViP
     const std::string first = names.front();
     // A caller that passes no list pointer gets the first name and the count only.
     if (list != nullptr) {
-        const ViStatus opened = SimOpenFindList(sesn, std::move(names), list);
+        const ViStatus opened = OpenFindList(sesn, std::move(names), list);
         if (opened != VI_SUCCESS) {
             return opened;
         }
@@ -170,7 +200,7 @@ ViStatus _VI_FUNC viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi,
 ViStatus _VI_FUNC viFindNext(ViFindList vi, ViChar _VI_FAR desc[]) {
     try {
         std::string name;
-        const ViStatus status = SimNextFound(vi, name);
+        const ViStatus status = NextFound(vi, name);
         CopyText(desc, status == VI_SUCCESS ? name : std::string());
         return status;
     } catch (...) {

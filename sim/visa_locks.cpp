@@ -145,8 +145,7 @@ ViStatus _VI_FUNC viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, 
             Exclusive guard(locks.lock);
             outcome = LockWaiting(locks, vi, kind, requestedKey != nullptr ? &requested : nullptr, key, timeout);
             // A session closed while it waited must not keep what it got.
-            SimSession session;
-            if (outcome != LockOutcome::Busy && (!SimFindSession(vi, session) || session.instrument != instrument)) {
+            if (outcome != LockOutcome::Busy && SimInstrumentOf(vi) != instrument) {
                 locks.table.ReleaseAll(vi);
                 closedMeanwhile = true;
             }

@@ -38,6 +38,7 @@ struct Guarded {
 struct Fixture {
     InstrumentDefinition definition;
     SessionSettings settings;
+    std::atomic<uint32_t> timeoutMs{1500};
     AttributeContext context;
 
     Fixture() {
@@ -60,8 +61,9 @@ struct Fixture {
         data.address = 0x200;
         data.width = 32;
         definition.registers = {id, data};
-        settings.Reset(1500);
+        settings.Reset();
         context.definition = &definition;
+        context.timeoutMs = &timeoutMs;
         context.name = &definition.identity.name;
         context.settings = &settings;
         context.lockState = VI_EXCLUSIVE_LOCK;
@@ -246,10 +248,9 @@ TEST(SessionAttributesTest, TheSessionsSettingsAreWhatItsAccessesRead) {
     ASSERT_EQ(SetSessionAttribute(f.context, VI_ATTR_TMO_VALUE, 250), VI_SUCCESS);
     EXPECT_EQ(f.settings.srcIncrement.load(), 0);
     EXPECT_EQ(f.settings.destByteOrder.load(), VI_LITTLE_ENDIAN);
-    EXPECT_EQ(f.settings.timeoutMs.load(), 250u);
-    f.settings.Reset(1500);
+    EXPECT_EQ(f.timeoutMs.load(), 250u);
+    f.settings.Reset();
     EXPECT_EQ(f.settings.srcIncrement.load(), 1);
-    EXPECT_EQ(f.settings.timeoutMs.load(), 1500u);
 }
 
 TEST(SessionAttributesTest, TheQueueLengthBecomesReadOnlyOnceTheQueueIsMade) {
