@@ -422,6 +422,9 @@ help_names_installed_guide() {
     done
 }
 
+path_before=$(machine_path)
+[ -n "$path_before" ] || fail "the machine has no PATH"
+
 # --- Windows before 7 refuses; the floor itself installs.
 step "Windows Vista refuses the package (VersionNT 600)"
 run_in "$wine" winecfg -v vista
@@ -472,6 +475,7 @@ counts_are "after the other product's install" 2 1
 msi /x "$v1" /qn
 [ "$status" -eq 0 ] || fail "msiexec /x exited $status"
 counts_are "after our uninstall" 1 ""
+tools_off_path "after our uninstall"
 [ -z "$system64" ] || [ ! -e "$system64/macroext.dll" ] || fail "our uninstall left the 64-bit macroext.dll, which only we counted"
 if [ -f "$system32/macroext.dll" ]; then
     echo "  our uninstall left the other product's macroext.dll (count 1)"
@@ -486,8 +490,6 @@ counts_are "after both uninstalls" "" ""
 
 # --- The runtime alone, without the SDK (on Windows 7); the SDK added and
 # removed again; the runtime's uninstall.
-path_before=$(machine_path)
-[ -n "$path_before" ] || fail "the machine has no PATH"
 step "installing the runtime alone (ADDLOCAL=Runtime) on Windows 7"
 msi /i "$v1" ADDLOCAL=Runtime /qn
 [ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") ADDLOCAL=Runtime /qn exited $status"
