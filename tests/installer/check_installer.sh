@@ -516,8 +516,22 @@ left=$(find "$folder" -mindepth 1 -type d -empty | sed "s|^$folder/||" | sort | 
 [ -z "$left" ] || echo "  NOTE: Wine's msiexec leaves the SDK's emptied folders until the uninstall: $left"
 tools_on_path
 
+step "a rebuild of $version keeps the runtime alone"
+msi /i "$v1b" /qn
+[ "$status" -eq 0 ] || fail "installing the rebuild of $version over the runtime alone exited $status"
+runtime_in_place "$version"
+grep -q "Rebuilt as $version." "$folder/$docs/THIRD-PARTY-NOTICES.txt" || fail "the rebuild did not install its files"
+# Windows Installer carries the installed features over to the new product
+# (MigrateFeatureStates, the upgrade row's MigrateFeatures, checked above);
+# Wine's msiexec installs the new product's default features.
+if [ -n "$(sdk_files)" ]; then
+    echo "  NOTE: Wine's msiexec does not carry the features over in an upgrade: the SDK, absent before, came with it"
+    msi /i "$v1b" REMOVE=SDK /qn
+    [ "$status" -eq 0 ] && [ -z "$(sdk_files)" ] || fail "REMOVE=SDK after the rebuild exited $status or left: $(sdk_files | tr '\n' ' ')"
+fi
+
 step "uninstalling the runtime"
-msi /x "$v1" /qn
+msi /x "$v1b" /qn
 [ "$status" -eq 0 ] || fail "msiexec /x exited $status"
 nothing_left "after uninstalling the runtime"
 tools_off_path "after uninstalling the runtime"
