@@ -516,7 +516,7 @@ left=$(find "$folder" -mindepth 1 -type d -empty | sed "s|^$folder/||" | sort | 
 [ -z "$left" ] || echo "  NOTE: Wine's msiexec leaves the SDK's emptied folders until the uninstall: $left"
 tools_on_path
 
-step "a rebuild of $version keeps the runtime alone"
+step "a rebuild of $version over the runtime alone"
 msi /i "$v1b" /qn
 [ "$status" -eq 0 ] || fail "installing the rebuild of $version over the runtime alone exited $status"
 runtime_in_place "$version"
