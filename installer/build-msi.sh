@@ -144,6 +144,11 @@ shared=$(table Component | with_bit '$1 ~ /^SystemDll(32|64)$/ {
 [ "$(grep -c . <<<"$shared")" -eq "$(grep -c '^SystemDll' "$layout/binaries.txt")" ] ||
     { echo "build-msi.sh: the system folders' DLL components are not all in the Component table" >&2; exit 1; }
 queries+=$(tr -d '\n' <<<"$shared")
+# The runtime cannot be left out in a dialog
+# (msidbFeatureAttributesUIDisallowAbsent is 16): wixl reads Absent="disallow"
+# and writes nothing.
+queries+=$(table Feature | with_bit '$1 == "Runtime" {
+    printf "UPDATE `Feature` SET `Attributes` = %d WHERE `Feature` = \047%s\047;", with_bit($8, 16), $1 }')
 # A rebuild of this version replaces the installed one: the upgrade row
 # (no minimum, this version as maximum) takes its maximum in
 # (msidbUpgradeAttributesVersionMaxInclusive is 512). The attributes are

@@ -162,6 +162,10 @@ grep -qx ZantrelFolder "$scratch/made-folders" && grep -qx INSTALLFOLDER "$scrat
     fail "the Directory table lacks the maker's or the product's folder"
 table "$v1" RemoveFile | awk -F'\t' '$3 == "" && $5 == 2 { print $4 }' | sort -u | comm -23 "$scratch/made-folders" - >"$scratch/kept-folders"
 [ ! -s "$scratch/kept-folders" ] || fail "folders without a RemoveFolder row: $(cat "$scratch/kept-folders")"
+# The SDK lives below the runtime, which cannot be left out in a dialog
+# (msidbFeatureAttributesUIDisallowAbsent is 16).
+table "$v1" Feature | awk -F'\t' '($1 == "SDK" && $2 == "Runtime") || ($1 == "Runtime" && $2 == "" && int($8 / 16) % 2 == 1)' |
+    wc -l | grep -qx 2 || fail "the features are not the runtime and the SDK below it: $(table "$v1" Feature | tr '\t\n' '  ')"
 # The user's guide, which the tools' help names, comes with the runtime.
 guide_component=$(table "$v1" File | awk -F'\t' '$3 ~ /(^|\|)GUIDE\.md$/ { print $2 }')
 [ -n "$guide_component" ] && [ "$(feature_of "$v1" "$guide_component")" = Runtime ] ||
