@@ -511,9 +511,9 @@ msi /i "$v1" ADDLOCAL=SDK /qn
 [ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") ADDLOCAL=SDK /qn exited $status"
 runtime_in_place "$version"
 sdk_in_place
-step "removing the SDK again (REMOVE=SDK)"
-msi /i "$v1" REMOVE=SDK /qn
-[ "$status" -eq 0 ] || fail "msiexec /i $(basename "$v1") REMOVE=SDK /qn exited $status"
+step "removing the SDK again, by the product code (REMOVE=SDK)"
+msi /i "$(property "$v1" ProductCode)" REMOVE=SDK /qn
+[ "$status" -eq 0 ] || fail "msiexec /i $(property "$v1" ProductCode) REMOVE=SDK /qn exited $status"
 runtime_in_place "$version"
 [ -z "$(sdk_files)" ] || fail "REMOVE=SDK left SDK files: $(sdk_files | tr '\n' ' ')"
 left=$(find "$folder" -mindepth 1 -type d -empty | sed "s|^$folder/||" | sort | tr '\n' ' ')
