@@ -22,7 +22,8 @@ bool DriverGateApplies(int versionCode, DWORD majorVersion, WORD servicePackMajo
 
 // Parses "a.b.c.d" as the standard "%u.%u.%u.%u" input rules do, stopping at
 // the first character that does not fit; missing fields are 0. Forms the two
-// halves of a file version: (a << 16 | b) and (c << 16 | d).
+// halves of a file version: (a << 16 | b) and (c << 16 | d). The product's
+// one reading of a version text (ReadVersionText), which the tools use too.
 void ParseMinimumDriverVersion(const char* text, DWORD* ms, DWORD* ls);
 
 // Whether the driver's version meets the minimum, compared as a version: the
