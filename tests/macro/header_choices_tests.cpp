@@ -16,7 +16,10 @@
 // compile.
 static_assert(std::max(1, 2) == 2, "std::max is the standard function");
 
+// (The 32-bit MinGW C++ library defines NOMINMAX itself.)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
