@@ -199,7 +199,7 @@ ViStatus SimOpenManager(ViSession* manager) {
     if (!g_state->fileError.empty()) {
         return VI_ERROR_SYSTEM_ERROR;
     }
-    const ViSession opened = g_state->objects.Add(NewObject(SimObjectKind::Manager, 0, nullptr));
+    const ViSession opened = SimAddObject(NewObject(SimObjectKind::Manager, 0, nullptr));
     if (opened == 0) {
         return VI_ERROR_ALLOC;
     }
@@ -263,7 +263,8 @@ ViObject SimAddObject(std::shared_ptr<SimSession> object) {
         return 0;
     }
     const ViObject parent = object->parent;
-    const ViObject number = state->objects.Add(std::move(object));
+    const void* tag = object->kind == SimObjectKind::Instrument ? object->instrument : nullptr;
+    const ViObject number = state->objects.Add(std::move(object), tag);
     // Its parent closed meanwhile: it is closed with it.
     if (number != 0 && parent != 0 && state->objects.Find(parent) == nullptr) {
         CloseObject(*state, number);
@@ -274,15 +275,9 @@ ViObject SimAddObject(std::shared_ptr<SimSession> object) {
 
 SimInstrument* SimInstrumentOf(ViSession vi) {
     SimState* state = State();
-    SimInstrument* instrument = nullptr;
-    if (state != nullptr) {
-        state->objects.Read(vi, [&instrument](const SimSession& session) {
-            if (session.kind == SimObjectKind::Instrument) {
-                instrument = session.instrument;
-            }
-        });
-    }
-    return instrument;
+    // The tag of an instrument session is its instrument, which is never
+    // released; every other object has none.
+    return state != nullptr ? static_cast<SimInstrument*>(const_cast<void*>(state->objects.TagOf(vi))) : nullptr;
 }
 
 namespace {
