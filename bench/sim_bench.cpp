@@ -1,15 +1,19 @@
 // What one access to visasim costs, through its exported VISA functions as a
-// program calls them (the target is under 200 ns for a peek or a poke), and
+// program calls them (the target is under 100 ns for a peek or a poke), and
 // what a 1000-record macro costs on it through macroext.dll's software path,
-// with the trace off, as it is unless asked for. Then what a traced access
-// costs (target 0.5 us), on ztvisa32.dll, whose state is its own, with its
-// trace in a file of the temporary folder. Last, what viFindRsrc costs over
-// a file of 1,000 instruments (target 1 ms), on a copy of visa32.dll, whose
-// state (and so whose file) is its own.
+// with the trace off, as it is unless asked for; what a move of 1 M elements
+// costs from the sample digitizer's memory (at most 4 times a memcpy of the
+// same bytes) and from its FIFO (at most 20 ns an element). Then what a
+// traced access costs (target 0.5 us), on ztvisa32.dll, whose state is its
+// own, with its trace in a file of the temporary folder. Last, what
+// viFindRsrc costs over a file of 1,000 instruments (target 1 ms), on a copy
+// of visa32.dll, whose state (and so whose file) is its own.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "bench/bench_clock.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr int kCalls = 1000000;
 constexpr int kTracedCalls = 200000;  // a line each: 20 MB of trace a round
 constexpr uint32_t kRecords = 1000;
+constexpr size_t kElements = 1 << 20;  // the digitizer's SAMPLES holds as many 32-bit samples
 
 template <typename Function>
 Function Resolve(HMODULE module, const char* name) {
@@ -232,7 +237,34 @@ int main() {
     viMacroExt(session, ops, kRecords + 1);  // binds VISA
     const double list = BestOf(20, [&] { viMacroExt(session, ops, kRecords + 1); });
 
-    std::printf("sim (a) one access on visasim (target under 200 ns): viPeek16 %.1f ns, viPoke16 %.1f ns "
+    // The digitizer of the sample file: its sample memory, and its FIFO at
+    // one address, on a session of its own.
+    const auto moveIn32 = Resolve<decltype(&viMoveIn32)>(sim, "viMoveIn32");
+    const auto setAttribute = Resolve<decltype(&viSetAttribute)>(sim, "viSetAttribute");
+    ViSession digitizer = 0;
+    ViSession fifo = 0;
+    if (open(manager, "VXI0::24::INSTR", 0, 0, &digitizer) < 0 || open(manager, "VXI0::24::INSTR", 0, 0, &fifo) < 0 ||
+        setAttribute(fifo, VI_ATTR_SRC_INCREMENT, 0) < 0) {
+        std::printf("sim_bench: cannot open VXI0::24::INSTR on the simulator\n");
+        return 1;
+    }
+    std::vector<ViUInt32> samples(kElements);
+    std::vector<ViUInt32> copy(kElements);
+    ViStatus moveStatus = VI_SUCCESS;
+    const double fromMemory = BestOf(10, [&] {
+        moveStatus |= moveIn32(digitizer, VI_A32_SPACE, 0x200000, kElements, samples.data());
+    });
+    const double memcpyTime = BestOf(10, [&] {
+        std::memcpy(copy.data(), samples.data(), kElements * sizeof(ViUInt32));
+        sink = sink + copy[kElements / 2];
+    });
+    const double fromFifo = BestOf(10, [&] { moveStatus |= moveIn32(fifo, VI_A32_SPACE, 0x10, kElements, samples.data()); });
+    if (moveStatus != VI_SUCCESS) {
+        std::printf("sim_bench: a move on VXI0::24::INSTR failed (0x%08lX)\n", static_cast<unsigned long>(moveStatus));
+        return 1;
+    }
+
+    std::printf("sim (a) one access on visasim (target under 100 ns): viPeek16 %.1f ns, viPoke16 %.1f ns "
                 "(two rules tested), viPeek32 %.1f ns, viIn16 %.1f ns, a bus error %.1f ns\n",
                 peek, poke, peekWide, in, busError);
     std::printf("sim (b) a %u-record macro on visasim through viMacroExt (software path): %.1f us\n", kRecords,
@@ -246,13 +278,18 @@ int main() {
     std::printf("sim (c) a traced access (target under 0.5 us): viPoke16 with a line each %.1f ns, "
                 "viPeek16 of an unchanging register (counted on one line) %.1f ns\n",
                 traced.poke, traced.poll);
+    std::printf("sim (d) viMoveIn32 of 1 M elements from a memory block: %.3f ms, %.2f times a memcpy of the same "
+                "4 MiB (%.3f ms; target at most 4 times)\n",
+                fromMemory * 1e3, fromMemory / memcpyTime, memcpyTime * 1e3);
+    std::printf("sim (e) viMoveIn32 of 1 M elements from a FIFO register: %.2f ns an element (target at most 20 ns)\n",
+                fromFifo * 1e9 / kElements);
 
     const FindCosts find = MeasureFind(folder);
     if (!find.ok) {
-        std::printf("sim (d) viFindRsrc over %d instruments did not find what it should\n", kFindInstruments);
+        std::printf("sim (f) viFindRsrc over %d instruments did not find what it should\n", kFindInstruments);
         return 1;
     }
-    std::printf("sim (d) viFindRsrc over %d instruments (target 1 ms): all of them %.1f us, by a condition on "
+    std::printf("sim (f) viFindRsrc over %d instruments (target 1 ms): all of them %.1f us, by a condition on "
                 "attributes %.1f us, one by its name %.1f us\n",
                 kFindInstruments, find.all, find.condition, find.one);
     return 0;

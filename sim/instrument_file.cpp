@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/index_table.h"
+#include "sim/instrument_file_memory.h"
 #include "sim/instrument_file_identity.h"
 #include "sim/json_document.h"
 #include "sim/json_positions.h"
@@ -17,6 +18,8 @@ using Json = nlohmann::ordered_json;
 const char* const kFileKeys[] = {"visasim", "instruments", "description"};
 const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendorMacro", "registers", "rules",
                                        "description",
+                                       // the bus's byte order and the memory blocks: instrument_file_memory.cpp
+                                       "byteOrder", "memory",
                                        // who the instrument is: instrument_file_identity.cpp reads these
                                        "alias", "manfId", "modelCode", "manfName", "modelName", "slot"};
 const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readOnly", "clearOnWrite", "reads",
@@ -28,9 +31,9 @@ const char* const kThenKeys[] = {"register", "set", "clear", "afterUs"};
 // Names appear in every trace line; longer ones are no names.
 constexpr size_t kMaxNameLength = 100;
 
-// The highest address of each space, A16, A24 and A32.
-const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-const char* const kSpaceNames[] = {"A16", "A24", "A32"};
+// The highest address of each space, A16, A24, A32 and A64.
+const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF, UINT64_MAX};
+const char* const kSpaceNames[] = {"A16", "A24", "A32", "A64"};
 
 std::string HexText(uint64_t value) {
     char text[24];
@@ -38,6 +41,9 @@ std::string HexText(uint64_t value) {
     return text;
 }
 
+}  // namespace
+
+// Shared with the reader of the memory keys.
 bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     size_t i = 0;
     int base = 10;
@@ -66,6 +72,8 @@ bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     }
     return true;
 }
+
+namespace {
 
 // A value of the file with its number in the index of the text's places.
 struct Placed {
@@ -134,7 +142,7 @@ private:
     bool Required(const Placed& object, const char* key, const char* what);
     bool OptionalList(const Placed& object, const char* key, Placed& list);
     bool Unsigned(const Placed& value, const char* what, uint64_t& out);
-    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out);
+    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out);
     bool Instrument(const Placed& value, InstrumentDefinition& definition);
     bool Space(const Placed& value, int& space);
     bool Register(const Placed& value, RegisterDefinition& reg);
@@ -158,6 +166,7 @@ private:
     IndexTable registerAddresses_;
     std::vector<JsonNode> nameNodes_;
     std::vector<JsonNode> addressNodes_;
+    uint64_t memoryBytes_ = 0;  // of every memory block so far
 };
 
 Placed Checker::Member(const Placed& object, const char* key) const {
@@ -237,7 +246,7 @@ bool Checker::Unsigned(const Placed& value, const char* what, uint64_t& out) {
 }
 
 // A value or mask of register `reg`: no bit beyond its width.
-bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out) {
+bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out) {
     const Placed member = Member(object, key);
     if (member.json == nullptr) {
         return true;
@@ -246,11 +255,11 @@ bool Checker::Bits(const Placed& object, const char* key, const RegisterDefiniti
     if (!Unsigned(member, key, value)) {
         return false;
     }
-    if ((value & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+    if ((value & ~WidthMask(reg.width)) != 0) {
         return FailAt(member, std::string(key) + " " + HexText(value) + " is wider than the " +
                                   std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
     }
-    out = static_cast<uint32_t>(value);
+    out = value;
     return true;
 }
 
@@ -310,13 +319,13 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
 }
 
 bool Checker::Space(const Placed& value, int& space) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (value.json->is_string() && value.json->get_ref<const std::string&>() == kSpaceNames[i]) {
             space = i + 1;
             return true;
         }
     }
-    return FailAt(value, "space must be \"A16\", \"A24\" or \"A32\", not " + value.json->dump());
+    return FailAt(value, "space must be \"A16\", \"A24\", \"A32\" or \"A64\", not " + value.json->dump());
 }
 
 bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) {
@@ -359,6 +368,11 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
     }
     if (!RegisterList(value, definition)) {
         return false;
+    }
+    MemoryKeysRefusal memoryRefusal;
+    if (!ReadMemoryKeys(PlacedJson{value.json, value.node}, positions_, addressNodes_, definition, memoryBytes_,
+                        memoryRefusal)) {
+        return Fail(memoryRefusal.place, memoryRefusal.message);
     }
     Placed rules{nullptr, 0};
     if (!OptionalList(value, "rules", rules)) {
@@ -445,8 +459,8 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
     const Placed width = Member(value, "width");
     if (!width.json->is_number_unsigned() ||
         (width.json->get<uint64_t>() != 8 && width.json->get<uint64_t>() != 16 &&
-         width.json->get<uint64_t>() != 32)) {
-        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16 or 32 bits wide");
+         width.json->get<uint64_t>() != 32 && width.json->get<uint64_t>() != 64)) {
+        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16, 32 or 64 bits wide");
     }
     reg.width = static_cast<int>(width.json->get<uint64_t>());
     if (!Bits(value, "reset", reg, reg.reset) || !Bits(value, "readOnly", reg, reg.readOnly) ||
@@ -466,11 +480,11 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
         if (!Unsigned(element, "a value of reads", raw)) {
             return false;
         }
-        if ((raw & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+        if ((raw & ~WidthMask(reg.width)) != 0) {
             return FailAt(element, "a value of reads, " + HexText(raw) + ", is wider than the " +
                                        std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
         }
-        reg.reads.push_back(static_cast<uint32_t>(raw));
+        reg.reads.push_back(raw);
         return true;
     });
 }

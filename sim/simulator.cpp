@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
+#include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
 #include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
@@ -27,25 +28,6 @@ struct SimState {
 // Filled once; a refused file is kept as the answer for the process's life.
 SimState* g_state = nullptr;
 OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
-
-// The access's time on the simulator's clock, read once and only when asked.
-class ClockTime : public AccessTime {
-public:
-    explicit ClockTime(const SimClock& clock) : clock_(clock) {}
-    uint64_t Microseconds() override { return Tenths() / 10; }
-    uint64_t Tenths() {
-        if (!read_) {
-            tenths_ = clock_.TenthsOfMicroseconds();
-            read_ = true;
-        }
-        return tenths_;
-    }
-
-private:
-    const SimClock& clock_;
-    bool read_ = false;
-    uint64_t tenths_ = 0;
-};
 
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -93,6 +75,9 @@ void TakeInstruments(InstrumentFile& file, SimState& state) {
             for (const RegisterDefinition& reg : instrument->definition.registers) {
                 instrument->quotedRegisters.push_back(Quoted(reg.name));
             }
+            for (const MemoryBlockDefinition& block : instrument->definition.memory.blocks) {
+                instrument->memory.quotedBlocks.push_back(Quoted(block.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }
@@ -134,6 +119,8 @@ std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimIn
     object->instrument = instrument;
     object->timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
     object->settings.Reset();
+    object->access.Reset(object->settings,
+                         instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
     return object;
 }
 
@@ -173,19 +160,6 @@ SimInstrument* FindInstrument(SimState& state, const char* name) {
     return nullptr;
 }
 
-void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
-           ClockTime& time) {
-    SimState& state = *g_state;
-    if (!state.trace.enabled()) {
-        return;
-    }
-    const char* name = result.registerIndex >= 0
-                           ? instrument.quotedRegisters[static_cast<size_t>(result.registerIndex)].c_str()
-                           : nullptr;
-    state.trace.Access(time.Tenths(), instrument.quotedResource, op, address, name,
-                       result.value, result.error);
-}
-
 }  // namespace
 
 ViStatus SimOpenManager(ViSession* manager) {
@@ -222,10 +196,11 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
         return VI_ERROR_RSRC_NFOUND;
     }
     AcquireSRWLockExclusive(&instrument->lock);
-    if (instrument->model == nullptr) {
-        instrument->model = std::make_unique<RegisterModel>(instrument->definition);
-    }
+    const bool made = SimMakeModels(*instrument);
     ReleaseSRWLockExclusive(&instrument->lock);
+    if (!made) {
+        return VI_ERROR_ALLOC;
+    }
     const ViSession opened = SimAddObject(NewObject(SimObjectKind::Instrument, manager, instrument));
     if (opened == 0) {
         return SimSessionOf(manager) == nullptr ? VI_ERROR_INV_OBJECT : VI_ERROR_ALLOC;
@@ -330,36 +305,12 @@ std::string SimFileError() {
     return state == nullptr ? std::string() : state->fileError;
 }
 
-AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        // Only a stale session, used while its slot is taken anew, gets here.
-        ReleaseSRWLockExclusive(&instrument.lock);
-        value = WidthMask(width);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Read(address, width, time);
-    Trace(instrument, op, address, result, time);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    value = result.value;
-    return result.error;
+const SimClock& SimClockOf() {
+    return g_state->clock;
 }
 
-AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        ReleaseSRWLockExclusive(&instrument.lock);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Write(address, width, value, time);
-    AccessResult traced = result;
-    // A write is traced with the value written, not the register's result.
-    traced.value = value;
-    Trace(instrument, op, address, traced, time);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    return result.error;
+SimTrace& SimTraceOf() {
+    return g_state->trace;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
