@@ -5,7 +5,9 @@
 // costs from the sample digitizer's memory (at most 4 times a memcpy of the
 // same bytes) and from its FIFO (at most 20 ns an element). Then what a
 // traced access costs (target 0.5 us), on ztvisa32.dll, whose state is its
-// own, with its trace in a file of the temporary folder.
+// own, with its trace in a file of the temporary folder. Last, what
+// viFindRsrc costs over a file of 1,000 instruments (target 1 ms), on a copy
+// of visa32.dll, whose state (and so whose file) is its own.
 
 #include <windows.h>
 
@@ -88,6 +90,85 @@ TracedCosts MeasureTraced(const std::string& folder) {
     FreeLibrary(sim);
     DeleteFileA(tracePath.c_str());
     SetEnvironmentVariableA("MACROEXT_SIM_TRACE", nullptr);
+    return costs;
+}
+
+// viFindRsrc over 1,000 instruments, in microseconds: every one by a
+// pattern, a few by a condition on their attributes, and one by its name.
+struct FindCosts {
+    bool ok = false;
+    double all = 0;
+    double condition = 0;
+    double one = 0;
+};
+
+constexpr int kFindInstruments = 1000;
+
+std::string FileOfInstruments() {
+    std::string text = "{\"visasim\": 1, \"instruments\": [\n";
+    for (int i = 0; i < kFindInstruments; ++i) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "  {\"resource\": \"VXI%d::%d::INSTR\", \"alias\": \"UNIT%04d\", \"manfId\": \"0x%04X\", "
+                      "\"slot\": %d, \"modelName\": \"Model %d\"}%s\n",
+                      i / 250, i % 250, i, i % 10 == 0 ? 0x0F1A : 0x0FFB, i % 13, i % 7,
+                      i + 1 == kFindInstruments ? "" : ",");
+        text += line;
+    }
+    return text + "]}\n";
+}
+
+FindCosts MeasureFind(const std::string& folder) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string stem = std::string(temp) + "sim_bench-find-" + std::to_string(GetCurrentProcessId());
+    const std::string file = stem + ".json";
+    const std::string library = stem + ".dll";
+    FindCosts costs;
+    HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        return costs;
+    }
+    const std::string text = FileOfInstruments();
+    DWORD written = 0;
+    const bool wrote = WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+    CloseHandle(out);
+    HMODULE sim = nullptr;
+    if (wrote && CopyFileA((folder + "visa32.dll").c_str(), library.c_str(), FALSE)) {
+        SetEnvironmentVariableA("MACROEXT_SIM_FILE", file.c_str());
+        sim = LoadLibraryA(library.c_str());
+    }
+    if (sim != nullptr) {
+        const auto openDefaultRM = Resolve<decltype(&viOpenDefaultRM)>(sim, "viOpenDefaultRM");
+        const auto findRsrc = Resolve<decltype(&viFindRsrc)>(sim, "viFindRsrc");
+        const auto close = Resolve<decltype(&viClose)>(sim, "viClose");
+        ViSession manager = 0;
+        ViFindList list = 0;
+        ViUInt32 count = 0;
+        ViChar desc[VI_FIND_BUFLEN];
+        // Each find opens a list and closes it, as a program does.
+        auto find = [&](const char* expression, ViUInt32 expected) {
+            return BestOf(20, [&] {
+                       if (findRsrc(manager, expression, &list, &count, desc) >= 0 && count == expected) {
+                           close(list);
+                       } else {
+                           count = 0;
+                       }
+                   }) *
+                   1e6;
+        };
+        if (openDefaultRM(&manager) >= 0) {
+            costs.all = find("?*INSTR", kFindInstruments);
+            const bool allFound = count == kFindInstruments;
+            costs.condition = find("VXI?*{VI_ATTR_MANF_ID==0x0F1A && VI_ATTR_SLOT!=0}", 92);
+            const bool someFound = count == 92;
+            costs.one = find("vxi3::249::instr", 1);
+            costs.ok = allFound && someFound && count == 1;
+        }
+        FreeLibrary(sim);
+    }
+    DeleteFileA(library.c_str());
+    DeleteFileA(file.c_str());
     return costs;
 }
 
@@ -202,5 +283,14 @@ int main() {
                 fromMemory * 1e3, fromMemory / memcpyTime, memcpyTime * 1e3);
     std::printf("sim (e) viMoveIn32 of 1 M elements from a FIFO register: %.2f ns an element (target at most 20 ns)\n",
                 fromFifo * 1e9 / kElements);
+
+    const FindCosts find = MeasureFind(folder);
+    if (!find.ok) {
+        std::printf("sim (f) viFindRsrc over %d instruments did not find what it should\n", kFindInstruments);
+        return 1;
+    }
+    std::printf("sim (f) viFindRsrc over %d instruments (target 1 ms): all of them %.1f us, by a condition on "
+                "attributes %.1f us, one by its name %.1f us\n",
+                kFindInstruments, find.all, find.condition, find.one);
     return 0;
 }

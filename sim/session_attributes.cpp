@@ -93,10 +93,12 @@ bool GetTimeout(const AttributeContext& c, AttributeValue& value) {
 }
 
 ViStatus SetTimeout(AttributeContext& c, ViAttrState value) {
-    if (static_cast<uint64_t>(value) > 0xFFFFFFFFu) {
+    // Wider than 32 bits only in an x64 process.
+    const uint64_t wide = static_cast<uint64_t>(value);
+    if (wide > 0xFFFFFFFFu) {
         return VI_ERROR_NSUP_ATTR_STATE;
     }
-    c.timeoutMs->store(static_cast<uint32_t>(value));
+    c.timeoutMs->store(static_cast<ViUInt32>(wide));
     return VI_SUCCESS;
 }
 

@@ -59,28 +59,27 @@ ViStatus NextFound(ViFindList list, std::string& name) {
 }
 
 // An instrument's attributes as a find's condition compares them: those its
-// sessions open with.
+// sessions open with. `rows` are the rows of the expression's names, looked
+// up once for the whole find.
 class InstrumentAttributes : public AttributeSource {
 public:
-    explicit InstrumentAttributes(SimInstrument& instrument) : instrument_(instrument) {
+    InstrumentAttributes(SimInstrument& instrument, const std::vector<const AttributeRow*>& rows)
+        : instrument_(instrument), rows_(rows) {
         context_.definition = &instrument.definition;
         context_.name = &instrument.definition.identity.name;
     }
 
-    bool Value(const std::string& name, ExpressionValue& value) const override {
-        const AttributeRow* row = FindAttributeNamed(name);
-        if (row == nullptr) {
-            return false;
-        }
+    bool Value(const std::string&, size_t index, ExpressionValue& value) const override {
+        const AttributeRow& row = *rows_[index];
         AttributeContext context = context_;
-        if (row->id == VI_ATTR_RSRC_LOCK_STATE) {
+        if (row.id == VI_ATTR_RSRC_LOCK_STATE) {
             context.lockState = SimLockState(instrument_);
         }
         AttributeValue read;
-        if (!ReadAttribute(*row, context, read)) {
+        if (!ReadAttribute(row, context, read)) {
             return false;
         }
-        value.isText = row->type == AttributeType::String;
+        value.isText = row.type == AttributeType::String;
         value.text = value.isText && read.text != nullptr ? read.text : "";
         value.number = static_cast<int64_t>(read.number);
         return true;
@@ -88,15 +87,16 @@ public:
 
 private:
     SimInstrument& instrument_;
+    const std::vector<const AttributeRow*>& rows_;
     AttributeContext context_;
 };
 
 // The canonical names of the file's instruments that `expression` matches, in the file's order.
-std::vector<std::string> Matching(const ResourceExpression& expression) {
+std::vector<std::string> Matching(const ResourceExpression& expression, const std::vector<const AttributeRow*>& rows) {
     std::vector<std::string> names;
     for (const auto& instrument : SimInstruments()) {
         const std::string& name = instrument->definition.identity.name.canonical;
-        if (expression.MatchesName(name) && expression.HoldsFor(InstrumentAttributes(*instrument))) {
+        if (expression.MatchesName(name) && expression.HoldsFor(InstrumentAttributes(*instrument, rows))) {
             names.push_back(name);
         }
     }
@@ -128,12 +128,15 @@ ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViP
     if (expr == nullptr || !expression.Parse(expr)) {
         return VI_ERROR_INV_EXPR;
     }
+    std::vector<const AttributeRow*> rows;
     for (const std::string& name : expression.AttributeNames()) {
-        if (FindAttributeNamed(name) == nullptr) {
+        const AttributeRow* row = FindAttributeNamed(name);
+        if (row == nullptr) {
             return VI_ERROR_INV_EXPR;  // no attribute of that name
         }
+        rows.push_back(row);
     }
-    std::vector<std::string> names = Matching(expression);
+    std::vector<std::string> names = Matching(expression, rows);
     if (names.empty()) {
         return VI_ERROR_RSRC_NFOUND;
     }

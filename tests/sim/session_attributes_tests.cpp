@@ -38,7 +38,7 @@ struct Guarded {
 struct Fixture {
     InstrumentDefinition definition;
     SessionSettings settings;
-    std::atomic<uint32_t> timeoutMs{1500};
+    std::atomic<ViUInt32> timeoutMs{1500};
     AttributeContext context;
 
     Fixture() {
