@@ -88,6 +88,27 @@ TEST_F(MacrorunSim, ARefusedFileIsAUsageErrorThatNamesItsPlace) {
     EXPECT_EQ(traceAlone.exitCode, 2u) << "--sim-trace needs --sim";
 }
 
+// As for the macro file: an instrument file that cannot be opened (missing,
+// or a folder) is refused by the machine, exit 1; one that is wrong is
+// wrong usage, exit 2.
+TEST_F(MacrorunSim, AnInstrumentFileThatCannotBeOpenedIsRefusedNotWrongUsage) {
+    const std::string missing = TestFilePath("no-such-instruments.json");
+    for (const std::string& file : {missing, ProgramFolder()}) {
+        SCOPED_TRACE(file);
+        const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", file, "--json"});
+        EXPECT_EQ(result.exitCode, 1u) << result.output << result.errors;
+        const nlohmann::json out = nlohmann::json::parse(result.output);
+        EXPECT_EQ(out["error"]["kind"], "open");
+        EXPECT_EQ(out["error"]["message"].get<std::string>().rfind(file + ": cannot be opened", 0), 0u)
+            << out.dump();
+    }
+    const std::string wrong = TestFilePath("instruments.json");
+    WriteTextFile(wrong, "{\"visasim\": 1, \"instruments\": [{}]}");
+    const ProgramResult refused = Macrorun({Sample("status_poll.macro"), "--sim", wrong, "--json"});
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_EQ(nlohmann::json::parse(refused.output)["error"]["kind"], "usage");
+}
+
 }  // namespace
 
 namespace {

@@ -436,8 +436,10 @@ int Run(const Options& options) {
 int UseSimulator(Options& options) {
     const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace});
     if (!ready.ok) {
-        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, ready.fileRefused ? "usage" : "visa",
-                           ready.message);
+        // As for the macro file: one that cannot be opened is refused by the
+        // machine, one that is wrong is wrong usage.
+        const char* kind = ready.fileRefused ? "usage" : ready.fileUnreadable ? "open" : "visa";
+        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, kind, ready.message);
     }
     if (options.resource.empty()) {
         if (ready.firstResource.empty()) {
