@@ -173,6 +173,19 @@ SimInstrument* FindInstrument(SimState& state, const char* name) {
     return nullptr;
 }
 
+// Counts a bus error of an access, under the instrument's lock.
+void NoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error) {
+    SimBusErrors& errors = instrument.busErrors;
+    if (error == AccessError::None || errors.count == UINT32_MAX) {
+        return;
+    }
+    if (errors.count++ == 0) {
+        errors.firstOp = op;
+        errors.firstAddress = address;
+        errors.firstError = error;
+    }
+}
+
 void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
            ClockTime& time) {
     SimState& state = *g_state;
@@ -324,6 +337,7 @@ AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address,
         return AccessError::NoRegister;
     }
     const AccessResult result = instrument.model->Read(address, width, time);
+    NoteBusError(instrument, op, address, result.error);
     Trace(instrument, op, address, result, time);
     ReleaseSRWLockExclusive(&instrument.lock);
     value = result.value;
@@ -338,12 +352,20 @@ AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address
         return AccessError::NoRegister;
     }
     const AccessResult result = instrument.model->Write(address, width, value, time);
+    NoteBusError(instrument, op, address, result.error);
     AccessResult traced = result;
     // A write is traced with the value written, not the register's result.
     traced.value = value;
     Trace(instrument, op, address, traced, time);
     ReleaseSRWLockExclusive(&instrument.lock);
     return result.error;
+}
+
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument) {
+    AcquireSRWLockExclusive(&instrument.lock);
+    const SimBusErrors errors = instrument.busErrors;
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return errors;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {

@@ -15,8 +15,17 @@
 #include "sim/register_model.h"
 #include "sim/sim_visa.h"
 
+// The bus errors that an instrument's accesses met, under its lock.
+struct SimBusErrors {
+    uint32_t count = 0;
+    const char* firstOp = "";  // as the trace names it
+    uint64_t firstAddress = 0;
+    AccessError firstError = AccessError::None;
+};
+
 struct SimInstrument {
     InstrumentDefinition definition;
+    SimBusErrors busErrors;
     std::string quotedResource;               // as a JSON text, for the trace
     std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
@@ -53,5 +62,7 @@ void SimDetach(bool processEnding);
 // A read stores all ones of its width on a bus error.
 AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
 AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value);
+// The bus errors of the instrument so far, read under its lock.
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

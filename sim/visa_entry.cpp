@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/macro_runner.h"
+#include "sim/sim_attributes.h"
 #include "sim/sim_visa.h"
 #include "sim/simulator.h"
 #include "sim/status_text.h"
@@ -89,6 +90,30 @@ ViStatus Out(ViSession vi, ViUInt16 space, ViBusAddress offset, T value, const c
     return error == AccessError::None ? VI_SUCCESS : VI_ERROR_BERR;
 }
 
+// The simulator's own attributes of the bus errors; false for any other.
+bool SimBusErrorAttribute(SimInstrument& instrument, ViAttr attribute, void* value) {
+    const SimBusErrors errors = SimBusErrorsOf(instrument);
+    const char* reason = errors.firstError == AccessError::NoRegister ? "no register"
+                         : errors.firstError == AccessError::Width    ? "width"
+                                                                      : "";
+    switch (attribute) {
+    case VISASIM_ATTR_BUS_ERRORS:
+        std::memcpy(value, &errors.count, sizeof errors.count);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_ADDRESS:
+        std::memcpy(value, &errors.firstAddress, sizeof errors.firstAddress);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_OP:
+        std::snprintf(static_cast<char*>(value), 256, "%s", errors.firstOp);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_REASON:
+        std::snprintf(static_cast<char*>(value), 256, "%s", reason);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -140,6 +165,9 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     }
     if (value == nullptr) {
         return VI_ERROR_USER_BUF;
+    }
+    if (SimBusErrorAttribute(*session.instrument, attribute, value)) {
+        return VI_SUCCESS;
     }
     uint32_t answer = 0;
     if (attribute == VI_ATTR_TMO_VALUE) {
