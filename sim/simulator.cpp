@@ -77,13 +77,19 @@ std::wstring FileBesideThisLibrary() {
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"instruments.json";
 }
 
+// The names as the trace writes them are made only for a traced run: a file
+// of many registers does not pay for them otherwise.
 void TakeInstruments(InstrumentFile& file, SimState& state) {
+    state.instruments.reserve(file.instruments.size());
     for (InstrumentDefinition& definition : file.instruments) {
         auto instrument = std::make_unique<SimInstrument>();
         instrument->definition = std::move(definition);
         instrument->quotedResource = Quoted(instrument->definition.resource);
-        for (const RegisterDefinition& reg : instrument->definition.registers) {
-            instrument->quotedRegisters.push_back(Quoted(reg.name));
+        if (state.trace.enabled()) {
+            instrument->quotedRegisters.reserve(instrument->definition.registers.size());
+            for (const RegisterDefinition& reg : instrument->definition.registers) {
+                instrument->quotedRegisters.push_back(Quoted(reg.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }
@@ -157,6 +163,19 @@ SimInstrument* FindInstrument(SimState& state, const char* name) {
     return nullptr;
 }
 
+// Counts a bus error of an access, under the instrument's lock.
+void NoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error) {
+    SimBusErrors& errors = instrument.busErrors;
+    if (error == AccessError::None || errors.count == UINT32_MAX) {
+        return;
+    }
+    if (errors.count++ == 0) {
+        errors.firstOp = op;
+        errors.firstAddress = address;
+        errors.firstError = error;
+    }
+}
+
 void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
            ClockTime& time) {
     SimState& state = *g_state;
@@ -223,7 +242,21 @@ ViStatus SimClose(ViObject object) {
         return VI_WARN_NULL_OBJECT;
     }
     SimState* state = State();
-    return state != nullptr && CloseObject(*state, object) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+    if (state == nullptr) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    const std::shared_ptr<SimSession> closing = state->objects.Find(object);
+    const bool wasManager = closing != nullptr && closing->kind == SimObjectKind::Manager;
+    if (!CloseObject(*state, object)) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    // A program that closes its resource manager is through with its
+    // instruments for now: the trace file ends at its last line, for the
+    // program to read.
+    if (wasManager && state->trace.enabled()) {
+        state->trace.Trim();
+    }
+    return VI_SUCCESS;
 }
 
 std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
@@ -279,6 +312,20 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
     return Refuse(object, op, "not message-based");
 }
 
+void SimDetach(bool processEnding) {
+    SimState* state = State();
+    if (state == nullptr) {
+        return;
+    }
+    if (processEnding) {
+        state->trace.CloseAtExit();
+        return;
+    }
+    state->trace.Close();
+    delete state;
+    g_state = nullptr;
+}
+
 std::string SimFileError() {
     SimState* state = State();
     return state == nullptr ? std::string() : state->fileError;
@@ -294,6 +341,7 @@ AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address,
         return AccessError::NoRegister;
     }
     const AccessResult result = instrument.model->Read(address, width, time);
+    NoteBusError(instrument, op, address, result.error);
     Trace(instrument, op, address, result, time);
     ReleaseSRWLockExclusive(&instrument.lock);
     value = result.value;
@@ -308,12 +356,20 @@ AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address
         return AccessError::NoRegister;
     }
     const AccessResult result = instrument.model->Write(address, width, value, time);
+    NoteBusError(instrument, op, address, result.error);
     AccessResult traced = result;
     // A write is traced with the value written, not the register's result.
     traced.value = value;
     Trace(instrument, op, address, traced, time);
     ReleaseSRWLockExclusive(&instrument.lock);
     return result.error;
+}
+
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument) {
+    AcquireSRWLockExclusive(&instrument.lock);
+    const SimBusErrors errors = instrument.busErrors;
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return errors;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {

@@ -16,10 +16,19 @@
 #include "sim/register_model.h"
 #include "visa/visa.h"
 
+// The bus errors that an instrument's accesses met, under its lock.
+struct SimBusErrors {
+    uint32_t count = 0;
+    const char* firstOp = "";  // as the trace names it
+    uint64_t firstAddress = 0;
+    AccessError firstError = AccessError::None;
+};
+
 struct SimInstrument {
     InstrumentDefinition definition;
+    SimBusErrors busErrors;
     std::string quotedResource;               // as a JSON text, for the trace
-    std::vector<std::string> quotedRegisters;  // likewise, per register
+    std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
 };
@@ -65,9 +74,17 @@ ViObject SimAddObject(std::shared_ptr<SimSession> object);
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();
 
+// At DLL_PROCESS_DETACH: the trace file is cut at its last line and closed;
+// when the library is unloaded while the process goes on, the process-wide
+// state is freed too (at the end of the process it is left to the system,
+// as other threads may have been stopped anywhere in it).
+void SimDetach(bool processEnding);
+
 // One access to the instrument's registers, traced under `op` ("peek16").
 // A read stores all ones of its width on a bus error.
 AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
 AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value);
+// The bus errors of the instrument so far, read under its lock.
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

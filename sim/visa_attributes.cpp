@@ -1,8 +1,10 @@
 // Session attributes.
 
+#include <cstdio>
 #include <cstring>
 
 #include "macro/visa_functions.h"
+#include "sim/sim_attributes.h"
 #include "sim/simulator.h"
 #include "visa/visa.h"
 
@@ -19,6 +21,30 @@ bool IsMakersLibrary() {
     return VISASIM_NATIVE_MACRO != 0;
 }
 
+// The simulator's own attributes of the bus errors; false for any other.
+bool SimBusErrorAttribute(SimInstrument& instrument, ViAttr attribute, void* value) {
+    const SimBusErrors errors = SimBusErrorsOf(instrument);
+    const char* reason = errors.firstError == AccessError::NoRegister ? "no register"
+                         : errors.firstError == AccessError::Width    ? "width"
+                                                                      : "";
+    switch (attribute) {
+    case VISASIM_ATTR_BUS_ERRORS:
+        std::memcpy(value, &errors.count, sizeof errors.count);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_ADDRESS:
+        std::memcpy(value, &errors.firstAddress, sizeof errors.firstAddress);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_OP:
+        std::snprintf(static_cast<char*>(value), 256, "%s", errors.firstOp);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_REASON:
+        std::snprintf(static_cast<char*>(value), 256, "%s", reason);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -30,6 +56,9 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     }
     if (value == nullptr) {
         return VI_ERROR_USER_BUF;
+    }
+    if (SimBusErrorAttribute(*session->instrument, attribute, value)) {
+        return VI_SUCCESS;
     }
     uint32_t answer = 0;
     if (attribute == VI_ATTR_TMO_VALUE) {
