@@ -105,6 +105,14 @@ void TraceMove(SimInstrument& instrument, const SimMove& request, size_t count, 
     trace.Write(line);
 }
 
+// A move's bus error is counted at the address of the element that met it.
+void NoteMoveError(SimInstrument& instrument, const SimMove& request, size_t elementBytes, const BusMove& move) {
+    if (move.error != BusError::None) {
+        const uint64_t at = request.increment ? request.address + move.done * elementBytes : request.address;
+        SimNoteBusError(instrument, request.op, at, RegisterError(move.error));
+    }
+}
+
 // Only a session used while its slot was taken anew reaches an instrument
 // whose models were never made.
 bool Made(const SimInstrument& instrument) {
@@ -134,6 +142,7 @@ BusAccess SimRead(SimInstrument& instrument, const char* op, uint64_t address, i
     BusAccess access;
     if (Made(instrument)) {
         access = BusOf(instrument).Read(address, width, order, time);
+        SimNoteBusError(instrument, op, address, RegisterError(access.error));
         TraceAccess(instrument, op, address, access, time);
     } else {
         access.error = BusError::Nothing;
@@ -151,6 +160,7 @@ BusAccess SimWrite(SimInstrument& instrument, const char* op, uint64_t address, 
     if (Made(instrument)) {
         // Traced with the value written, not the register's result.
         access = BusOf(instrument).Write(address, width, order, value, time);
+        SimNoteBusError(instrument, op, address, RegisterError(access.error));
         TraceAccess(instrument, op, address, access, time);
     } else {
         access.error = BusError::Nothing;
@@ -166,6 +176,7 @@ BusMove SimMoveIn(SimInstrument& instrument, const SimMove& request, size_t coun
     BusMove move;
     if (Made(instrument)) {
         move = BusOf(instrument).MoveIn(request.address, request.increment, request.order, count, values, time);
+        NoteMoveError(instrument, request, sizeof(T), move);
         TraceMove(instrument, request, count, values, move, time);
     } else {
         move.error = BusError::Nothing;
@@ -181,6 +192,7 @@ BusMove SimMoveOut(SimInstrument& instrument, const SimMove& request, size_t cou
     BusMove move;
     if (Made(instrument)) {
         move = BusOf(instrument).MoveOut(request.address, request.increment, request.order, count, values, time);
+        NoteMoveError(instrument, request, sizeof(T), move);
         TraceMove(instrument, request, count, values, move, time);
     } else {
         move.error = BusError::Nothing;

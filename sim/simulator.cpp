@@ -214,14 +214,18 @@ ViStatus SimClose(ViObject object) {
         return VI_WARN_NULL_OBJECT;
     }
     SimState* state = State();
-    const std::shared_ptr<SimSession> closing = SimSessionOf(object);
-    if (state == nullptr || !CloseObject(*state, object)) {
+    if (state == nullptr) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    const std::shared_ptr<SimSession> closing = state->objects.Find(object);
+    const bool wasManager = closing != nullptr && closing->kind == SimObjectKind::Manager;
+    if (!CloseObject(*state, object)) {
         return VI_ERROR_INV_OBJECT;
     }
     // A program that closes its resource manager is through with its
     // instruments for now: the trace file ends at its last line, for the
     // program to read.
-    if (closing != nullptr && closing->kind == SimObjectKind::Manager && state->trace.enabled()) {
+    if (wasManager && state->trace.enabled()) {
         state->trace.Trim();
     }
     return VI_SUCCESS;
@@ -334,6 +338,25 @@ const SimClock& SimClockOf() {
 
 SimTrace& SimTraceOf() {
     return g_state->trace;
+}
+
+void SimNoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error) {
+    SimBusErrors& errors = instrument.busErrors;
+    if (error == AccessError::None || errors.count == UINT32_MAX) {
+        return;
+    }
+    if (errors.count++ == 0) {
+        errors.firstOp = op;
+        errors.firstAddress = address;
+        errors.firstError = error;
+    }
+}
+
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument) {
+    AcquireSRWLockExclusive(&instrument.lock);
+    const SimBusErrors errors = instrument.busErrors;
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return errors;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
