@@ -125,6 +125,25 @@ TEST_F(FindAttrLock, FindsByPatternAndAttributesInTheFilesOrder) {
     EXPECT_EQ(FindAll("?*{VI_ATTR_VXI_LA==24}"), (Names{"GPIB-VXI0::24::INSTR"}));
 }
 
+TEST_F(FindAttrLock, AFindIsTracedWithItsExpressionAndCount) {
+    FindAll("VXI0?*");
+    FindAll("ASRL?*", VI_ERROR_RSRC_NFOUND);
+    FindAll("\"(", VI_ERROR_INV_EXPR);
+    const std::vector<std::string> lines = TraceLines();
+    const char* const expected[] = {
+        "\"resource\": null, \"op\": \"viFindRsrc\", \"expression\": \"VXI0?*\", \"count\": 2}",
+        "\"resource\": null, \"op\": \"viFindRsrc\", \"expression\": \"ASRL?*\", \"count\": 0}",
+        "\"resource\": null, \"op\": \"viFindRsrc\", \"expression\": \"\\\"(\", \"count\": 0, "
+        "\"error\": \"malformed expression\"}",
+    };
+    ASSERT_EQ(lines.size(), 3u) << ReadTraceText(tracePath_);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t after = lines[i].find(", \"resource\"");
+        ASSERT_NE(after, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(after + 2), expected[i]);
+    }
+}
+
 TEST_F(FindAttrLock, FindRefusesWhatItCannotMatch) {
     FindAll("ASRL?*", VI_ERROR_RSRC_NFOUND);
     FindAll("?*{VI_ATTR_MANF_ID==0x1234}", VI_ERROR_RSRC_NFOUND);
