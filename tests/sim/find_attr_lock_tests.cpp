@@ -370,6 +370,20 @@ TEST_F(FindAttrLock, AnExclusiveLockKeepsOtherSessionsOut) {
     EXPECT_EQ(vi_.unlock(holder), VI_ERROR_SESN_NLOCKED);
 }
 
+TEST_F(FindAttrLock, AnOpenMayLockTheInstrument) {
+    ViSession holder = 0;
+    ASSERT_EQ(sim_.open(manager_, "DMM", VI_EXCLUSIVE_LOCK, 0, &holder), VI_SUCCESS);
+    const ViSession other = Open("DMM");
+    ViUInt16 value = 0;
+    EXPECT_EQ(sim_.in16(other, VI_A16_SPACE, 0x00, &value), VI_ERROR_RSRC_LOCKED);
+    ViSession refused = 0xDEAD;
+    EXPECT_EQ(sim_.open(manager_, "DMM", VI_EXCLUSIVE_LOCK, 0, &refused), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(refused, static_cast<ViSession>(VI_NULL));
+    EXPECT_EQ(sim_.open(manager_, "DMM", VI_SHARED_LOCK, 50, &refused), VI_ERROR_TMO);
+    EXPECT_EQ(vi_.unlock(holder), VI_SUCCESS);
+    EXPECT_EQ(sim_.in16(other, VI_A16_SPACE, 0x00, &value), VI_SUCCESS);
+}
+
 TEST_F(FindAttrLock, LocksNestAndEachUnlockTakesOneBack) {
     const ViSession session = Open("DMM");
     EXPECT_EQ(vi_.lock(session, VI_EXCLUSIVE_LOCK, 0, VI_NULL, VI_NULL), VI_SUCCESS);
