@@ -19,6 +19,9 @@ struct RegisterDefinition {
 // When a write leaves (value & mask) == equals in register `trigger`, the bits
 // of `set` become 1 and those of `clear` 0 in register `target`, `afterUs`
 // microseconds after the write.
+// The longest delay of a rule: one day. A file that asks for more is refused.
+constexpr uint64_t kMaxAfterUs = 86400ull * 1000000ull;
+
 struct RuleDefinition {
     size_t trigger = 0;  // index into the instrument's registers
     uint32_t mask = 0;
@@ -26,7 +29,7 @@ struct RuleDefinition {
     size_t target = 0;
     uint32_t set = 0;
     uint32_t clear = 0;
-    uint64_t afterUs = 0;
+    uint64_t afterUs = 0;  // at most kMaxAfterUs
 };
 
 struct InstrumentDefinition {

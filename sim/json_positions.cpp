@@ -1,10 +1,10 @@
 #include "sim/json_positions.h"
 
-#include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace {
 
-// Deeper than any instrument file needs; the walk is recursive.
+// Deeper than any instrument file needs; the walks are recursive.
 constexpr int kMaxDepth = 64;
 
 bool IsContinuationByte(char c) {
@@ -27,44 +27,35 @@ TextPlace PlaceOfOffset(const std::string& text, size_t offset) {
     return place;
 }
 
-std::string PointerOfMember(const std::string& pointer, const std::string& key) {
-    std::string escaped;
-    for (char c : key) {
-        if (c == '~') {
-            escaped += "~0";
-        } else if (c == '/') {
-            escaped += "~1";
-        } else {
-            escaped += c;
-        }
-    }
-    return pointer + "/" + escaped;
-}
-
-std::string PointerOfElement(const std::string& pointer, size_t index) {
-    return pointer + "/" + std::to_string(index);
-}
-
 bool JsonPositions::Index(const std::string& text) {
     text_ = &text;
     at_ = 0;
-    values_.clear();
-    keys_.clear();
+    nodes_.clear();
     SkipBlanks();
-    return Value("", 0);
+    return Value(static_cast<uint32_t>(at_), 0);
 }
 
-TextPlace JsonPositions::PlaceOf(const std::map<std::string, size_t>& offsets, const std::string& pointer) const {
-    const auto found = offsets.find(pointer);
-    return PlaceOfOffset(*text_, found == offsets.end() ? 0 : found->second);
+JsonNode JsonPositions::Child(JsonNode node, size_t ordinal) const {
+    JsonNode child = FirstChild(node);
+    for (size_t i = 0; i < ordinal && child < nodes_.size(); ++i) {
+        child = NextSibling(child);
+    }
+    return child;
 }
 
-TextPlace JsonPositions::ValueAt(const std::string& pointer) const {
-    return PlaceOf(values_, pointer);
+TextPlace JsonPositions::PlaceAt(JsonNode node, bool key) const {
+    if (node >= nodes_.size()) {
+        return TextPlace();
+    }
+    return PlaceOfOffset(*text_, key ? nodes_[node].key : nodes_[node].value);
 }
 
-TextPlace JsonPositions::KeyAt(const std::string& pointer) const {
-    return PlaceOf(keys_, pointer);
+TextPlace JsonPositions::ValueAt(JsonNode node) const {
+    return PlaceAt(node, false);
+}
+
+TextPlace JsonPositions::KeyAt(JsonNode node) const {
+    return PlaceAt(node, true);
 }
 
 void JsonPositions::SkipBlanks() {
@@ -91,49 +82,37 @@ void JsonPositions::SkipScalar() {
     }
 }
 
-bool JsonPositions::Value(const std::string& pointer, int depth) {
-    values_[pointer] = at_;
-    if (at_ >= text_->size()) {
-        return true;
+bool JsonPositions::Value(uint32_t keyOffset, int depth) {
+    const size_t node = nodes_.size();
+    nodes_.push_back({static_cast<uint32_t>(at_), keyOffset, 0});
+    bool ok = true;
+    if (at_ < text_->size()) {
+        if (depth >= kMaxDepth) {
+            problemOffset = at_;
+            problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
+        switch ((*text_)[at_]) {
+        case '{': ok = Object(depth + 1); break;
+        case '[': ok = Array(depth + 1); break;
+        case '"': SkipString(); break;
+        default: SkipScalar(); break;
+        }
     }
-    if (depth >= kMaxDepth) {
-        problemOffset = at_;
-        problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
-        return false;
-    }
-    switch ((*text_)[at_]) {
-    case '{':
-        return Object(pointer, depth + 1);
-    case '[':
-        return Array(pointer, depth + 1);
-    case '"':
-        SkipString();
-        return true;
-    default:
-        SkipScalar();
-        return true;
-    }
+    nodes_[node].end = static_cast<JsonNode>(nodes_.size());
+    return ok;
 }
 
-bool JsonPositions::Object(const std::string& pointer, int depth) {
+bool JsonPositions::Object(int depth) {
     ++at_;  // {
     SkipBlanks();
     while (at_ < text_->size() && (*text_)[at_] != '}') {
-        const size_t keyStart = at_;
+        const uint32_t keyStart = static_cast<uint32_t>(at_);
         SkipString();
-        // The key as the parser decodes it, escapes and all.
-        const std::string key = nlohmann::json::parse(text_->substr(keyStart, at_ - keyStart)).get<std::string>();
-        const std::string member = PointerOfMember(pointer, key);
-        if (keys_.count(member) != 0) {
-            problemOffset = keyStart;
-            problem = "the key \"" + key + "\" is given twice in one object";
-            return false;
-        }
-        keys_[member] = keyStart;
         SkipBlanks();
         ++at_;  // :
         SkipBlanks();
-        if (!Value(member, depth)) {
+        if (!Value(keyStart, depth)) {
             return false;
         }
         SkipBlanks();
@@ -146,12 +125,11 @@ bool JsonPositions::Object(const std::string& pointer, int depth) {
     return true;
 }
 
-bool JsonPositions::Array(const std::string& pointer, int depth) {
+bool JsonPositions::Array(int depth) {
     ++at_;  // [
     SkipBlanks();
-    size_t index = 0;
     while (at_ < text_->size() && (*text_)[at_] != ']') {
-        if (!Value(PointerOfElement(pointer, index++), depth)) {
+        if (!Value(static_cast<uint32_t>(at_), depth)) {
             return false;
         }
         SkipBlanks();
@@ -162,4 +140,61 @@ bool JsonPositions::Array(const std::string& pointer, int depth) {
     }
     ++at_;  // ]
     return true;
+}
+
+bool JsonPositions::CheckKeys(const nlohmann::ordered_json& document) {
+    return nodes_.empty() || KeysOf(document, kDocument);
+}
+
+// The parser keeps one member per key, so an object whose text holds more
+// keys than its parsed form has members holds a key twice. Up to the first
+// repeated key the members stand in the text's order, so their values are
+// checked first: a repeat inside them comes earlier in the text.
+bool JsonPositions::KeysOf(const nlohmann::ordered_json& value, JsonNode node) {
+    if (!value.is_structured()) {
+        return true;
+    }
+    size_t children = 0;
+    for (JsonNode child = FirstChild(node); child < nodes_[node].end; child = NextSibling(child)) {
+        ++children;
+    }
+    const bool repeated = value.is_object() && children != value.size();
+    std::string key;
+    const size_t checked = repeated ? SecondKey(node, key) : children;
+    JsonNode child = FirstChild(node);
+    size_t ordinal = 0;
+    for (auto member = value.begin(); member != value.end() && ordinal < checked; ++member, ++ordinal) {
+        if (!KeysOf(*member, child)) {
+            return false;
+        }
+        child = NextSibling(child);
+    }
+    if (repeated) {
+        problemOffset = nodes_[child].key;
+        problem = "the key \"" + key + "\" is given twice in one object";
+        return false;
+    }
+    return true;
+}
+
+// The ordinal of the first member of `object` whose key an earlier member
+// has, with that key.
+size_t JsonPositions::SecondKey(JsonNode object, std::string& key) const {
+    std::unordered_set<std::string> seen;
+    size_t ordinal = 0;
+    for (JsonNode child = FirstChild(object); child < nodes_[object].end; child = NextSibling(child), ++ordinal) {
+        // The key as the parser decodes it, escapes and all.
+        const size_t start = nodes_[child].key;
+        size_t end = start + 1;
+        while (end < text_->size() && (*text_)[end] != '"') {
+            end += (*text_)[end] == '\\' ? 2 : 1;
+        }
+        const nlohmann::ordered_json decoded =
+            nlohmann::ordered_json::parse(text_->substr(start, end + 1 - start), nullptr, false);
+        key = decoded.is_string() ? decoded.get<std::string>() : std::string();
+        if (!seen.insert(key).second) {
+            return ordinal;
+        }
+    }
+    return ordinal;
 }
