@@ -47,6 +47,7 @@ public:
     // timer can raise it then without waiting for the next access.
     void Advance(AccessTime& time) { ApplyDueRules(time); }
     bool HasRaised() const { return !raised_.empty(); }
+    bool HasPending() const { return !pending_.empty(); }
     // Moves the raised events, in the order they came due, into `events`.
     void TakeRaised(std::vector<EventAction>& events);
     // The earliest time a pending event comes due; false when none is pending.

@@ -29,6 +29,8 @@ public:
     void Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
                 const char* quotedRegister, uint32_t value, AccessError error);
     void Macro(uint64_t tenthsUs, const std::string& quotedResource, uint32_t count);
+    // A whole line, terminated by its newline, formatted by the caller.
+    void WriteLine(const char* line, int length) { Write(line, length); }
 
 private:
     void Write(const char* line, int length);

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
+#include "sim/event_contexts.h"
+#include "sim/event_sessions.h"
 #include "sim/instrument_file.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_trace.h"
@@ -244,21 +246,47 @@ ViStatus SimClose(uint32_t object) {
     if (object == 0) {
         return VI_WARN_NULL_OBJECT;
     }
+    if (IsEventContextNumber(object)) {
+        return CloseEventContext(object) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+    }
+    std::vector<ViSession> closed;
+    try {
+        closed.reserve(kMaxSessions);  // before the lock, so that nothing under it allocates
+    } catch (...) {
+        return VI_ERROR_ALLOC;
+    }
+    bool lastManager = false;
     AcquireSRWLockExclusive(&g_slotsLock);
     SessionSlot* slot = SlotOf(object);
     const bool found = slot != nullptr;
     if (found) {
         // Closing a resource manager closes every session opened from it.
         if (slot->kind.load(std::memory_order_relaxed) == kManager) {
-            for (SessionSlot& other : g_slots) {
+            for (size_t i = 0; i < kMaxSessions; ++i) {
+                SessionSlot& other = g_slots[i];
                 if (other.kind.load(std::memory_order_relaxed) == kInstrument && other.manager == object) {
                     other.kind.store(kFree, std::memory_order_release);
+                    closed.push_back(kFirstSession + static_cast<ViSession>(i));
                 }
             }
+            slot->kind.store(kFree, std::memory_order_release);
+            lastManager = true;
+            for (const SessionSlot& other : g_slots) {
+                lastManager = lastManager && other.kind.load(std::memory_order_relaxed) != kManager;
+            }
+        } else {
+            slot->kind.store(kFree, std::memory_order_release);
+            closed.push_back(object);
         }
-        slot->kind.store(kFree, std::memory_order_release);
     }
     ReleaseSRWLockExclusive(&g_slotsLock);
+    // Outside the lock: these wait for a running handler, which may call the library.
+    for (const ViSession session : closed) {
+        SimEventsSessionClosed(session);
+    }
+    if (lastManager) {
+        SimEventsShutdown();
+    }
     return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
 
@@ -297,6 +325,7 @@ AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address,
     }
     const AccessResult result = instrument.model->Read(address, width, time);
     Trace(instrument, op, address, result, time);
+    SimEventsAfterAccess(instrument, false);
     ReleaseSRWLockExclusive(&instrument.lock);
     value = result.value;
     return result.error;
@@ -314,6 +343,7 @@ AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address
     // A write is traced with the value written, not the register's result.
     traced.value = value;
     Trace(instrument, op, address, traced, time);
+    SimEventsAfterAccess(instrument, true);
     ReleaseSRWLockExclusive(&instrument.lock);
     return result.error;
 }
@@ -323,4 +353,19 @@ void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
     if (state.trace.enabled()) {
         state.trace.Macro(state.clock.TenthsOfMicroseconds(), instrument.quotedResource, count);
     }
+}
+
+uint64_t SimClockTenths() {
+    SimState* state = State();
+    return state != nullptr ? state->clock.TenthsOfMicroseconds() : 0;
+}
+
+SimTrace* SimTraceIfOn() {
+    SimState* state = State();
+    return state != nullptr && state->trace.enabled() ? &state->trace : nullptr;
+}
+
+void SimAdvanceModel(SimInstrument& instrument) {
+    ClockTime time(g_state->clock);
+    instrument.model->Advance(time);
 }

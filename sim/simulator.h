@@ -47,5 +47,12 @@ std::string SimFileError();
 // A read stores all ones of its width on a bus error.
 AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
 AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value);
+// The clock's time in tenths of a microsecond, and the trace when it is on
+// (null otherwise), for the event threads.
+uint64_t SimClockTenths();
+class SimTrace;
+SimTrace* SimTraceIfOn();
+// Applies what is due in the instrument's model; under the instrument's lock.
+void SimAdvanceModel(SimInstrument& instrument);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);
