@@ -42,7 +42,7 @@
 #include "macroext.h"
 
 #ifndef VI_SUCCESS
-#define VI_SUCCESS ((int32_t)0)
+#define VI_SUCCESS (0L)
 #endif
 
 namespace macroext {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr ViSession kFirstSession = 0x1000;
-constexpr ViStatus VI_WARN_NULL_OBJECT = 0x3FFF0082;
 
 struct SimState {
     std::string fileError;
@@ -242,7 +241,7 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     return VI_SUCCESS;
 }
 
-ViStatus SimClose(uint32_t object) {
+ViStatus SimClose(ViObject object) {
     if (object == 0) {
         return VI_WARN_NULL_OBJECT;
     }
@@ -288,6 +287,36 @@ ViStatus SimClose(uint32_t object) {
         SimEventsShutdown();
     }
     return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+}
+
+SimInstrument* SimInstrumentOf(ViSession vi) {
+    SimSession session;
+    return SimFindSession(vi, session) ? session.instrument : nullptr;
+}
+
+namespace {
+
+ViStatus Refuse(ViObject object, const char* op, const char* why) {
+    SimSession session;
+    if (!SimFindSession(object, session)) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    SimState& state = *g_state;  // a session is open, so the state is filled
+    if (state.trace.enabled()) {
+        const std::string* resource = session.instrument != nullptr ? &session.instrument->quotedResource : nullptr;
+        state.trace.Refusal(state.clock.TenthsOfMicroseconds(), resource, op, why);
+    }
+    return VI_ERROR_NSUP_OPER;
+}
+
+}  // namespace
+
+ViStatus SimNotSimulated(ViObject object, const char* op) {
+    return Refuse(object, op, "not simulated");
+}
+
+ViStatus SimNotMessageBased(ViObject object, const char* op) {
+    return Refuse(object, op, "not message-based");
 }
 
 bool SimFindSession(ViSession vi, SimSession& session) {

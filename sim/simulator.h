@@ -13,7 +13,7 @@
 
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
-#include "sim/sim_visa.h"
+#include "visa/visa.h"
 
 struct SimInstrument {
     InstrumentDefinition definition;
@@ -33,7 +33,19 @@ struct SimSession {
 // manager session. VI_ERROR_SYSTEM_ERROR when the file was refused.
 ViStatus SimOpenManager(ViSession* manager);
 ViStatus SimOpen(ViSession manager, const char* name, ViSession* session);
-ViStatus SimClose(uint32_t object);
+ViStatus SimClose(ViObject object);
+
+// The instrument of an open instrument session; null for any other number.
+SimInstrument* SimInstrumentOf(ViSession vi);
+
+// The answers of an operation that the object cannot do: VI_ERROR_INV_OBJECT
+// for an object that is not open (a closed session, an unknown number), else
+// VI_ERROR_NSUP_OPER with a trace line that says why. `op` is the operation's
+// name ("viMemAlloc"). SimNotSimulated is for an operation the simulator does
+// not simulate at all; SimNotMessageBased for a message-based operation on a
+// register-based session (or on the resource manager).
+ViStatus SimNotSimulated(ViObject object, const char* op);
+ViStatus SimNotMessageBased(ViObject object, const char* op);
 
 // Copies the session's entry; false for a session that is not open.
 bool SimFindSession(ViSession vi, SimSession& session);
