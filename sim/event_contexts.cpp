@@ -1,25 +1,9 @@
 #include "sim/event_contexts.h"
 
-#include <windows.h>
-
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 
 namespace {
-
-constexpr ViObject kFirstContext = 0x40000000u;
-constexpr ViObject kLastContext = 0x7FFFFFFFu;
-
-struct Context {
-    ViSession owner;
-    EventAction event;
-};
-
-SRWLOCK g_lock = SRWLOCK_INIT;
-// Made on first use and kept for the process's life: its memory goes with
-// the process, so that nothing is freed under the loader lock.
-std::unordered_map<ViObject, Context>* g_contexts = nullptr;
-ViObject g_next = kFirstContext;
 
 template <typename T>
 ViStatus Answer(void* value, T answer) {
@@ -45,66 +29,24 @@ EventKind EventKindOf(ViEventType type) {
     }
 }
 
-bool IsEventContextNumber(ViObject object) {
-    return object >= kFirstContext && object <= kLastContext;
-}
-
-ViEvent OpenEventContext(ViSession owner, const EventAction& event) {
-    AcquireSRWLockExclusive(&g_lock);
-    ViEvent opened = 0;
+ViEvent OpenEventContext(ViSession owner, SimInstrument* instrument, const EventAction& event) {
     try {
-        if (g_contexts == nullptr) {
-            g_contexts = new std::unordered_map<ViObject, Context>();
-        }
-        // A number still open when the counter comes round again is passed over.
-        while (g_contexts->count(g_next) != 0) {
-            g_next = g_next == kLastContext ? kFirstContext : g_next + 1;
-        }
-        g_contexts->emplace(g_next, Context{owner, event});
-        opened = g_next;
-        g_next = g_next == kLastContext ? kFirstContext : g_next + 1;
+        auto context = std::make_shared<SimSession>();
+        context->kind = SimObjectKind::Event;
+        context->parent = owner;
+        context->instrument = instrument;
+        context->event = event;
+        return SimAddObject(std::move(context));
     } catch (...) {
-        opened = 0;
+        return VI_NULL;
     }
-    ReleaseSRWLockExclusive(&g_lock);
-    return opened;
 }
 
-bool CloseEventContext(ViObject context) {
-    AcquireSRWLockExclusive(&g_lock);
-    const bool closed = g_contexts != nullptr && g_contexts->erase(context) != 0;
-    ReleaseSRWLockExclusive(&g_lock);
-    return closed;
-}
-
-void CloseEventContextsOf(ViSession owner) {
-    AcquireSRWLockExclusive(&g_lock);
-    if (g_contexts != nullptr) {
-        for (auto it = g_contexts->begin(); it != g_contexts->end();) {
-            it = it->second.owner == owner ? g_contexts->erase(it) : std::next(it);
-        }
-    }
-    ReleaseSRWLockExclusive(&g_lock);
-}
-
-ViStatus EventContextAttribute(ViObject context, ViAttr attribute, void* value) {
-    AcquireSRWLockShared(&g_lock);
-    bool open = false;
-    EventAction event;
-    if (g_contexts != nullptr) {
-        const auto found = g_contexts->find(context);
-        if (found != g_contexts->end()) {
-            open = true;
-            event = found->second.event;
-        }
-    }
-    ReleaseSRWLockShared(&g_lock);
-    if (!open) {
-        return VI_ERROR_INV_OBJECT;
-    }
+ViStatus EventContextAttribute(const SimSession& context, ViAttr attribute, void* value) {
     if (value == nullptr) {
         return VI_ERROR_USER_BUF;
     }
+    const EventAction& event = context.event;
     if (attribute == VI_ATTR_EVENT_TYPE) {
         return Answer<ViEventType>(value, EventTypeOf(event.kind));
     }
@@ -120,7 +62,7 @@ ViStatus EventContextAttribute(ViObject context, ViAttr attribute, void* value) 
     return VI_ERROR_NSUP_ATTR;
 }
 
-ViStatus SetEventContextAttribute(ViObject context, ViAttr attribute) {
+ViStatus SetEventContextAttribute(const SimSession& context, ViAttr attribute) {
     uint32_t scratch[2] = {};
     const ViStatus known = EventContextAttribute(context, attribute, scratch);
     return known == VI_SUCCESS ? VI_ERROR_ATTR_READONLY : known;

@@ -136,7 +136,7 @@ void CallHandlers(EventHub& hub, const SessionPointer& session, const EventActio
         ++session->handlersRunning;
         session->handlerThreadId = GetCurrentThreadId();
     }
-    const ViEvent context = handlers.empty() ? 0 : OpenEventContext(session->vi, event);
+    const ViEvent context = handlers.empty() ? 0 : OpenEventContext(session->vi, session->instrument, event);
     if (context != 0) {
         for (const auto& handler : handlers) {
             {
@@ -149,7 +149,7 @@ void CallHandlers(EventHub& hub, const SessionPointer& session, const EventActio
                 break;
             }
         }
-        CloseEventContext(context);
+        SimClose(context);
     }
     HubLock guard(hub);
     if (--session->handlersRunning == 0) {
@@ -311,12 +311,14 @@ ViStatus SimWaitOnEvent(ViSession vi, ViEventType type, ViUInt32 timeoutMs, ViPE
     }
     const ULONGLONG start = GetTickCount64();
     TakenEvent taken;
+    SimInstrument* instrument = nullptr;
     {
         HubLock guard(*hub);
         const SessionPointer session = Find(*hub, vi);
         if (session == nullptr) {
             return VI_ERROR_NENABLED;
         }
+        instrument = session->instrument;
         for (;;) {
             taken = session->queue.Take(kinds);
             if (taken.outcome != EventOutcome::Empty) {
@@ -336,7 +338,7 @@ ViStatus SimWaitOnEvent(ViSession vi, ViEventType type, ViUInt32 timeoutMs, ViPE
         return StatusOf(taken.outcome);
     }
     if (outContext != nullptr) {
-        *outContext = OpenEventContext(vi, taken.event);
+        *outContext = OpenEventContext(vi, instrument, taken.event);
         if (*outContext == VI_NULL) {
             return VI_ERROR_ALLOC;
         }
@@ -448,7 +450,6 @@ void SimEventsSessionClosed(ViSession vi) {
             break;
         }
     }
-    CloseEventContextsOf(vi);
 }
 
 void SimEventsShutdown() {

@@ -41,7 +41,8 @@ void SimEventsAfterAccess(SimInstrument& instrument, bool wrote);
 
 // A session is being closed: no event reaches it any more, a wait on it
 // returns, and the call waits for a handler of it that is running to return
-// (unless that handler is the caller). Its event contexts are closed.
+// (unless that handler is the caller). The session table closes its event
+// contexts after this returns.
 void SimEventsSessionClosed(ViSession vi);
 // The last resource manager is closed: the threads end.
 void SimEventsShutdown();

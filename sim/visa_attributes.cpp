@@ -26,11 +26,11 @@ bool IsMakersLibrary() {
 extern "C" {
 
 ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
-    if (IsEventContextNumber(vi)) {
-        return EventContextAttribute(vi, attribute, value);
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session != nullptr && session->kind == SimObjectKind::Event) {
+        return EventContextAttribute(*session, attribute, value);
     }
-    SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
+    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
         return VI_ERROR_INV_OBJECT;
     }
     if (value == nullptr) {
@@ -38,11 +38,11 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
     }
     uint32_t answer = 0;
     if (attribute == VI_ATTR_TMO_VALUE) {
-        answer = session.timeoutMs;
+        answer = session->timeoutMs.load(std::memory_order_relaxed);
     } else if (attribute == VI_ATTR_MAX_QUEUE_LENGTH) {
         answer = SimMaxQueueLength(vi);
     } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        answer = session.instrument->definition.vendorMacro ? 1 : 0;
+        answer = session->instrument->definition.vendorMacro ? 1 : 0;
     } else {
         return VI_ERROR_NSUP_ATTR;
     }
@@ -51,16 +51,16 @@ ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
 }
 
 ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) {
-    if (IsEventContextNumber(vi)) {
-        return SetEventContextAttribute(vi, attribute);
+    const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session != nullptr && session->kind == SimObjectKind::Event) {
+        return SetEventContextAttribute(*session, attribute);
     }
-    SimInstrument* instrument = SimInstrumentOf(vi);
-    if (instrument == nullptr) {
+    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
         return VI_ERROR_INV_OBJECT;
     }
     if (attribute == VI_ATTR_MAX_QUEUE_LENGTH) {
         try {
-            return SimSetMaxQueueLength(vi, *instrument, value);
+            return SimSetMaxQueueLength(vi, *session->instrument, value);
         } catch (...) {
             return VI_ERROR_ALLOC;
         }
@@ -69,7 +69,8 @@ ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState val
         if (value > 0xFFFFFFFFu) {
             return VI_ERROR_NSUP_ATTR_STATE;
         }
-        return SimSetTimeout(vi, static_cast<uint32_t>(value)) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+        session->timeoutMs.store(static_cast<ViUInt32>(value), std::memory_order_relaxed);
+        return VI_SUCCESS;
     }
     if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
         return VI_ERROR_ATTR_READONLY;

@@ -10,8 +10,7 @@ namespace {
 
 // The instrument of an open instrument session; null otherwise.
 SimInstrument* InstrumentOf(ViSession vi) {
-    SimSession session;
-    return SimFindSession(vi, session) ? session.instrument : nullptr;
+    return SimInstrumentOf(vi);
 }
 
 }  // namespace
