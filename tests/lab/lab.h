@@ -23,5 +23,6 @@ int LabTraced(const char* first, ...);
 /* One function per area, each called by main() with a resource manager
  * session; each leaves no session of its own open. */
 void LabSessions(ViSession manager);
+void LabEvents(ViSession manager);
 
 #endif

@@ -13,6 +13,7 @@ struct LabArea {
 /* Each area adds its line here. */
 static const struct LabArea kAreas[] = {
     {"sessions", LabSessions},
+    {"events", LabEvents},
 };
 
 int main(void) {

@@ -25,7 +25,7 @@ const char kInstruments[] = R"({"visasim": 1, "instruments": [
      {"when": {"write": "CTRL", "mask": "0x0002", "equals": "0x0002"},
       "then": {"event": "signal", "statusId": "0xFD18"}},
      {"when": {"write": "CTRL", "mask": "0x0004", "equals": "0x0004"},
-      "then": {"event": "interrupt", "level": 5, "statusId": "0x55", "afterUs": 20000}},
+      "then": {"event": "interrupt", "level": 5, "statusId": "0x55", "afterUs": 200000}},
      {"when": {"write": "CTRL", "mask": "0x0008", "equals": "0x0008"},
       "then": [{"register": "STATUS", "set": "0x8000"},
                {"event": "signal", "statusId": "0x0001", "afterUs": 1000}]}]},
@@ -259,7 +259,7 @@ TEST_F(VisasimEvents, ADelayedEventWakesAWaitThatIsAlreadyWaiting) {
     Raise(kRaiseLaterInterrupt);
     ViEventType type = 0;
     ViEvent context = 0;
-    EXPECT_EQ(WaitNow(VI_EVENT_VXI_VME_INTR, type, context), VI_ERROR_TMO);  // 20 ms ahead
+    EXPECT_EQ(WaitNow(VI_EVENT_VXI_VME_INTR, type, context), VI_ERROR_TMO);  // 200 ms ahead
     EXPECT_EQ(context, VI_NULL);
     ASSERT_EQ(events_.wait(session_, VI_EVENT_VXI_VME_INTR, 10000, &type, &context), VI_SUCCESS);
     ViUInt32 statusId = 0;
