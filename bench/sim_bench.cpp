@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/sim_event_bench.h"
 #include "macro/macroext.h"
 #include "macro/visa_functions.h"
 #include "tests/harness/low_memory.h"
@@ -108,5 +109,5 @@ int main() {
                 peek, poke, peekWide, in, busError);
     std::printf("sim (b) a %u-record macro on visasim through viMacroExt (software path): %.1f us\n", kRecords,
                 list * 1e6);
-    return 0;
+    return PrintEventLatencies(sim, manager) ? 0 : 1;
 }
