@@ -129,7 +129,8 @@ void CallHandlers(EventHub& hub, const SessionPointer& session, const EventActio
     std::vector<HandlerList<ViHndlr>::Entry> handlers;
     {
         HubLock guard(hub);
-        if (session->closed) {
+        // Disabled or suspended since the event came: its handlers are not called.
+        if (session->closed || !session->queue.HandlerOn(event.kind)) {
             return;
         }
         handlers = session->handlers.CallOrder(event.kind);
@@ -457,5 +458,12 @@ void SimEventsShutdown() {
     if (hub != nullptr) {
         hub->timer.Stop();
         hub->handlerThread.Stop();
+    }
+}
+
+void SimEventsDetach(bool processEnding) {
+    if (!processEnding && IsDone(g_hubOnce)) {
+        delete g_hub;
+        g_hub = nullptr;
     }
 }

@@ -46,3 +46,9 @@ void SimEventsAfterAccess(SimInstrument& instrument, bool wrote);
 void SimEventsSessionClosed(ViSession vi);
 // The last resource manager is closed: the threads end.
 void SimEventsShutdown();
+// The library is unloaded (DLL_PROCESS_DETACH, under the loader lock): the
+// events' state is freed, with no wait, when the process goes on. Its
+// threads have ended by then, since each held the library while it ran. At
+// the process's end it is left to the system, as a thread may have been
+// stopped anywhere in it.
+void SimEventsDetach(bool processEnding);
