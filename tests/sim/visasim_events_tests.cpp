@@ -463,6 +463,19 @@ TEST_F(VisasimEvents, ASuspendedHandlerGetsWhatCameMeanwhileWhenEnabledAgain) {
     EXPECT_EQ(record_.calls.load(), 2);
 }
 
+TEST_F(VisasimEvents, AnEventWaitingForTheHandlerIsNotHandledOnceTheHandlerIsDisabled) {
+    ResetEvent(record_.release);
+    ASSERT_EQ(events_.install(session_, VI_EVENT_VXI_SIGP, RecordingHandler, &record_), VI_SUCCESS);
+    ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_SIGP, VI_HNDLR, VI_NULL), VI_SUCCESS);
+    Raise(kRaiseSignal);
+    ASSERT_EQ(WaitForSingleObject(record_.called, 10000), WAIT_OBJECT_0);
+    Raise(kRaiseSignal);  // waits behind the running handler
+    ASSERT_EQ(events_.disable(session_, VI_EVENT_VXI_SIGP, VI_HNDLR), VI_SUCCESS);
+    SetEvent(record_.release);
+    Sleep(100);
+    EXPECT_EQ(record_.calls.load(), 1);
+}
+
 TEST_F(VisasimEvents, CloseWaitsForTheRunningHandlerAndNoHandlerRunsAfterIt) {
     const ViSession other = Open("VXI0::24::INSTR");
     ResetEvent(record_.release);  // the handler holds until released
