@@ -220,13 +220,16 @@ bool FireDue(SimInstrument* instrument, uint64_t& nextDueUs) {
     return pending;
 }
 
-// Milliseconds left of a wait that began at `start`, for a condition variable.
-DWORD Remaining(ViUInt32 timeoutMs, ULONGLONG start) {
+// Milliseconds left of a wait that began at `startUs` on the simulator's
+// clock (the performance counter, finer than the system's tick), rounded up
+// so that a wait never ends before its time-out.
+DWORD Remaining(ViUInt32 timeoutMs, uint64_t startUs) {
     if (timeoutMs == VI_TMO_INFINITE) {
         return INFINITE;
     }
-    const ULONGLONG elapsed = GetTickCount64() - start;
-    return elapsed >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - elapsed);
+    const uint64_t elapsedUs = NowUs() - startUs;
+    const uint64_t timeoutUs = static_cast<uint64_t>(timeoutMs) * 1000;
+    return elapsedUs >= timeoutUs ? 0 : static_cast<DWORD>((timeoutUs - elapsedUs + 999) / 1000);
 }
 
 ViStatus WaitStatus(const TakenEvent& taken) {
@@ -310,7 +313,7 @@ ViStatus SimWaitOnEvent(ViSession vi, ViEventType type, ViUInt32 timeoutMs, ViPE
     if (hub == nullptr) {
         return VI_ERROR_ALLOC;
     }
-    const ULONGLONG start = GetTickCount64();
+    const uint64_t startUs = NowUs();
     TakenEvent taken;
     SimInstrument* instrument = nullptr;
     {
@@ -328,7 +331,7 @@ ViStatus SimWaitOnEvent(ViSession vi, ViEventType type, ViUInt32 timeoutMs, ViPE
             if (session->closed) {
                 return VI_ERROR_INV_OBJECT;
             }
-            const DWORD remaining = Remaining(timeoutMs, start);
+            const DWORD remaining = Remaining(timeoutMs, startUs);
             if (remaining == 0) {
                 return VI_ERROR_TMO;
             }

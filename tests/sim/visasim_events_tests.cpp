@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "tests/harness/text_lines.h"
 #include "tests/sim/sim_library.h"
@@ -111,6 +113,13 @@ std::atomic<int> g_secondCalled{0};
 
 ViStatus _VI_FUNCH FirstInstalled(ViSession, ViEventType, ViEvent, ViAddr) {
     g_firstCalled = ++g_chainOrder;
+    return VI_SUCCESS;
+}
+
+std::atomic<int> g_counted{0};
+
+ViStatus _VI_FUNCH CountingHandler(ViSession, ViEventType, ViEvent, ViAddr) {
+    ++g_counted;
     return VI_SUCCESS;
 }
 
@@ -541,6 +550,66 @@ TEST_F(VisasimEvents, RaisingDeliveringAndDroppingAreTraced) {
     EXPECT_EQ(TraceCount(toQueue), 1u);
     EXPECT_EQ(TraceCount(toHandler), 2u);
     EXPECT_EQ(TraceCount(dropped), 1u);
+}
+
+// Threads raising on two sessions, four waiting on theirs and a handler, all
+// at once: every event reaches every session, none is lost or doubled.
+TEST_F(VisasimEvents, ManyThreadsRaiseWaitAndHandleAtOnce) {
+    constexpr int kPerRaiser = 200;
+    constexpr int kRaisers = 2;
+    constexpr int kWaiters = 4;
+    std::vector<ViSession> raisers;
+    std::vector<ViSession> waiters;
+    for (int i = 0; i < kRaisers; ++i) {
+        raisers.push_back(Open("VXI0::24::INSTR"));
+    }
+    for (int i = 0; i < kWaiters; ++i) {
+        const ViSession session = Open("VXI0::24::INSTR");
+        ASSERT_EQ(sim_.setAttribute(session, VI_ATTR_MAX_QUEUE_LENGTH, kPerRaiser * kRaisers), VI_SUCCESS);
+        ASSERT_EQ(events_.enable(session, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_SUCCESS);
+        waiters.push_back(session);
+    }
+    g_counted = 0;
+    ASSERT_EQ(events_.install(session_, VI_EVENT_VXI_SIGP, CountingHandler, nullptr), VI_SUCCESS);
+    ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_SIGP, VI_HNDLR, VI_NULL), VI_SUCCESS);
+
+    std::vector<int> received(kWaiters, 0);
+    std::vector<int> failures(kWaiters, 0);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWaiters; ++w) {
+        threads.emplace_back([&, w] {
+            for (int n = 0; n < kPerRaiser * kRaisers; ++n) {
+                ViEvent context = VI_NULL;
+                const ViStatus status = events_.wait(waiters[w], VI_EVENT_VXI_SIGP, 10000, nullptr, &context);
+                if (status != VI_SUCCESS && status != VI_SUCCESS_QUEUE_NEMPTY) {
+                    ++failures[w];
+                    return;
+                }
+                ++received[w];
+                sim_.close(context);
+            }
+        });
+    }
+    for (int r = 0; r < kRaisers; ++r) {
+        threads.emplace_back([&, r] {
+            for (int n = 0; n < kPerRaiser; ++n) {
+                sim_.out16(raisers[r], VI_A16_SPACE, 0x04, kRaiseSignal);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int w = 0; w < kWaiters; ++w) {
+        EXPECT_EQ(failures[w], 0) << w;
+        EXPECT_EQ(received[w], kPerRaiser * kRaisers) << w;
+        ViEvent context = VI_NULL;
+        EXPECT_EQ(events_.wait(waiters[w], VI_EVENT_VXI_SIGP, VI_TMO_IMMEDIATE, nullptr, &context), VI_ERROR_TMO);
+    }
+    for (int i = 0; i < 2000 && g_counted.load() < kPerRaiser * kRaisers; ++i) {
+        Sleep(5);
+    }
+    EXPECT_EQ(g_counted.load(), kPerRaiser * kRaisers);
 }
 
 // The threads hold the library while they run and end with the last
