@@ -1,11 +1,17 @@
 // What one access to visasim costs, through its exported VISA functions as a
-// program calls them (the target is under 200 ns for a peek or a poke), and
-// what a 1000-record macro costs on it through macroext.dll's software path.
-// The trace is off, as it is unless asked for.
+// program calls them (the target is under 100 ns for a peek or a poke), and
+// what a 1000-record macro costs on it through macroext.dll's software path,
+// with the trace off, as it is unless asked for; what a move of 1 M elements
+// costs from the sample digitizer's memory (at most 4 times a memcpy of the
+// same bytes) and from its FIFO (at most 20 ns an element). Then what a
+// traced access costs (target 0.5 us), on ztvisa32.dll, whose state is its
+// own, with its trace in a file of the temporary folder.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <string>
 
 #include "bench/bench_clock.h"
@@ -18,7 +24,9 @@
 namespace {
 
 constexpr int kCalls = 1000000;
+constexpr int kTracedCalls = 200000;  // a line each: 20 MB of trace a round
 constexpr uint32_t kRecords = 1000;
+constexpr size_t kElements = 1 << 20;  // the digitizer's SAMPLES holds as many 32-bit samples
 
 template <typename Function>
 Function Resolve(HMODULE module, const char* name) {
@@ -30,13 +38,58 @@ ViAddr At(uintptr_t address) {
 }
 
 template <typename Body>
-double NanosecondsPerCall(Body&& body) {
+double NanosecondsPerCall(Body&& body, int calls = kCalls) {
     return BestOf(5, [&] {
-               for (int i = 0; i < kCalls; ++i) {
+               for (int i = 0; i < calls; ++i) {
                    body(i);
                }
            }) *
-           1e9 / kCalls;
+           1e9 / calls;
+}
+
+// A traced poke with a new value each time (a line each), and a traced
+// peek of a register that does not change (a wait's polls, counted on one
+// line), in nanoseconds.
+struct TracedCosts {
+    bool ok = false;
+    double poke = 0;
+    double poll = 0;
+};
+
+TracedCosts MeasureTraced(const std::string& folder) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string tracePath = std::string(temp) + "sim_bench-" + std::to_string(GetCurrentProcessId()) + ".jsonl";
+    SetEnvironmentVariableA("MACROEXT_SIM_TRACE", tracePath.c_str());
+    TracedCosts costs;
+    HMODULE sim = LoadLibraryA((folder + "ztvisa32.dll").c_str());
+    if (sim == nullptr) {
+        return costs;
+    }
+    const auto openDefaultRM = Resolve<decltype(&viOpenDefaultRM)>(sim, "viOpenDefaultRM");
+    const auto open = Resolve<decltype(&viOpen)>(sim, "viOpen");
+    const auto peek16 = Resolve<decltype(&viPeek16)>(sim, "viPeek16");
+    const auto poke16 = Resolve<decltype(&viPoke16)>(sim, "viPoke16");
+    ViSession manager = 0;
+    ViSession session = 0;
+    if (openDefaultRM(&manager) >= 0 && open(manager, "VXI0::1::INSTR", 0, 0, &session) >= 0) {
+        volatile uint32_t sink = 0;
+        // CTRL's low byte starts no rule.
+        costs.poke = NanosecondsPerCall(
+            [&](int i) { poke16(session, At(0x04), static_cast<uint16_t>(i & 0x3F)); }, kTracedCalls);
+        costs.poll = NanosecondsPerCall(
+            [&](int) {
+                uint16_t value = 0;
+                peek16(session, At(0x00), &value);
+                sink = sink + value;
+            },
+            kTracedCalls);
+        costs.ok = true;
+    }
+    FreeLibrary(sim);
+    DeleteFileA(tracePath.c_str());
+    SetEnvironmentVariableA("MACROEXT_SIM_TRACE", nullptr);
+    return costs;
 }
 
 }  // namespace
@@ -104,10 +157,51 @@ int main() {
     viMacroExt(session, ops, kRecords + 1);  // binds VISA
     const double list = BestOf(20, [&] { viMacroExt(session, ops, kRecords + 1); });
 
-    std::printf("sim (a) one access on visasim (target under 200 ns): viPeek16 %.1f ns, viPoke16 %.1f ns "
+    // The digitizer of the sample file: its sample memory, and its FIFO at
+    // one address, on a session of its own.
+    const auto moveIn32 = Resolve<decltype(&viMoveIn32)>(sim, "viMoveIn32");
+    const auto setAttribute = Resolve<decltype(&viSetAttribute)>(sim, "viSetAttribute");
+    ViSession digitizer = 0;
+    ViSession fifo = 0;
+    if (open(manager, "VXI0::24::INSTR", 0, 0, &digitizer) < 0 || open(manager, "VXI0::24::INSTR", 0, 0, &fifo) < 0 ||
+        setAttribute(fifo, VI_ATTR_SRC_INCREMENT, 0) < 0) {
+        std::printf("sim_bench: cannot open VXI0::24::INSTR on the simulator\n");
+        return 1;
+    }
+    std::vector<ViUInt32> samples(kElements);
+    std::vector<ViUInt32> copy(kElements);
+    ViStatus moveStatus = VI_SUCCESS;
+    const double fromMemory = BestOf(10, [&] {
+        moveStatus |= moveIn32(digitizer, VI_A32_SPACE, 0x200000, kElements, samples.data());
+    });
+    const double memcpyTime = BestOf(10, [&] {
+        std::memcpy(copy.data(), samples.data(), kElements * sizeof(ViUInt32));
+        sink = sink + copy[kElements / 2];
+    });
+    const double fromFifo = BestOf(10, [&] { moveStatus |= moveIn32(fifo, VI_A32_SPACE, 0x10, kElements, samples.data()); });
+    if (moveStatus != VI_SUCCESS) {
+        std::printf("sim_bench: a move on VXI0::24::INSTR failed (0x%08lX)\n", static_cast<unsigned long>(moveStatus));
+        return 1;
+    }
+
+    std::printf("sim (a) one access on visasim (target under 100 ns): viPeek16 %.1f ns, viPoke16 %.1f ns "
                 "(two rules tested), viPeek32 %.1f ns, viIn16 %.1f ns, a bus error %.1f ns\n",
                 peek, poke, peekWide, in, busError);
     std::printf("sim (b) a %u-record macro on visasim through viMacroExt (software path): %.1f us\n", kRecords,
                 list * 1e6);
+
+    const TracedCosts traced = MeasureTraced(folder);
+    if (!traced.ok) {
+        std::printf("sim (c) cannot open VXI0::1::INSTR on %sztvisa32.dll with a trace\n", folder.c_str());
+        return 1;
+    }
+    std::printf("sim (c) a traced access (target under 0.5 us): viPoke16 with a line each %.1f ns, "
+                "viPeek16 of an unchanging register (counted on one line) %.1f ns\n",
+                traced.poke, traced.poll);
+    std::printf("sim (d) viMoveIn32 of 1 M elements from a memory block: %.3f ms, %.2f times a memcpy of the same "
+                "4 MiB (%.3f ms; target at most 4 times)\n",
+                fromMemory * 1e3, fromMemory / memcpyTime, memcpyTime * 1e3);
+    std::printf("sim (e) viMoveIn32 of 1 M elements from a FIFO register: %.2f ns an element (target at most 20 ns)\n",
+                fromFifo * 1e9 / kElements);
     return PrintEventLatencies(sim, manager) ? 0 : 1;
 }

@@ -111,10 +111,10 @@ bool PrintEventLatencies(HMODULE sim, ViSession manager) {
         std::printf("sim_bench: an event due 1 ms after the arm did not come\n");
         return false;
     }
-    std::printf("sim (e) an event due at T, to the viWaitOnEvent that returns it (target: median under 200 us): "
+    std::printf("sim (g) an event due at T, to the viWaitOnEvent that returns it (target: median under 200 us): "
                 "median %.1f us after T, 90%% within %.1f us, worst %.1f us (%d events)\n",
                 Median(toWait) * 1e6, Percentile(toWait, 0.9) * 1e6, Percentile(toWait, 1.0) * 1e6, kRounds);
-    std::printf("sim (f) the same event, to a handler (target: median under 200 us): "
+    std::printf("sim (h) the same event, to a handler (target: median under 200 us): "
                 "median %.1f us after T, 90%% within %.1f us, worst %.1f us (%d events)\n",
                 Median(toHandler) * 1e6, Percentile(toHandler, 0.9) * 1e6, Percentile(toHandler, 1.0) * 1e6, kRounds);
     return true;

@@ -241,8 +241,8 @@ ViStatus WaitStatus(const TakenEvent& taken) {
 
 }  // namespace
 
-ViStatus SimEnableEvent(ViSession vi, SimInstrument& instrument, ViEventType type, ViUInt16 mechanism,
-                        ViEventFilter context) {
+ViStatus SimEnableEvent(ViSession vi, SimInstrument& instrument, SessionSettings& settings, ViEventType type,
+                        ViUInt16 mechanism, ViEventFilter context) {
     const KindSet kinds = KindsOf(type, false);
     if (kinds == 0) {
         return VI_ERROR_INV_EVENT;
@@ -257,8 +257,16 @@ ViStatus SimEnableEvent(ViSession vi, SimInstrument& instrument, ViEventType typ
     const EventKind kind = EventKindOf(type);
     HubLock guard(*hub);
     const SessionPointer session = FindOrAdd(*hub, vi, instrument);
+    // The queue takes its length at the first enable, and the attribute is
+    // read-only from then on.
+    if (!session->queue.lengthFixed()) {
+        session->queue.SetMaxLength(settings.maxQueueLength.load());
+    }
     std::vector<EventAction> released;
     const EventOutcome outcome = session->queue.Enable(kind, mechanism, session->handlers.Installed(kind), released);
+    if (session->queue.lengthFixed()) {
+        settings.queueLengthFixed.store(true);
+    }
     for (const EventAction& event : released) {
         PostToHandlers(*hub, session, event);
     }
@@ -386,33 +394,6 @@ ViStatus SimUninstallHandler(ViSession vi, ViEventType type, ViHndlr handler, Vi
         return handler == kAnyHandler ? VI_SUCCESS : VI_ERROR_INV_HNDLR_REF;
     }
     return session->handlers.Uninstall(kind, handler, user) ? VI_SUCCESS : VI_ERROR_INV_HNDLR_REF;
-}
-
-ViUInt32 SimMaxQueueLength(ViSession vi) {
-    EventHub* hub = Hub();
-    if (hub == nullptr) {
-        return static_cast<ViUInt32>(EventQueue::kDefaultLength);
-    }
-    HubLock guard(*hub);
-    const SessionPointer session = Find(*hub, vi);
-    return static_cast<ViUInt32>(session != nullptr ? session->queue.maxLength() : EventQueue::kDefaultLength);
-}
-
-ViStatus SimSetMaxQueueLength(ViSession vi, SimInstrument& instrument, ViAttrState length) {
-    if (length == 0 || length > 0xFFFFFFFFu) {
-        return VI_ERROR_NSUP_ATTR_STATE;
-    }
-    EventHub* hub = Hub();
-    if (hub == nullptr) {
-        return VI_ERROR_ALLOC;
-    }
-    HubLock guard(*hub);
-    const SessionPointer session = FindOrAdd(*hub, vi, instrument);
-    if (session->queue.lengthFixed()) {
-        return VI_ERROR_ATTR_READONLY;
-    }
-    session->queue.SetMaxLength(static_cast<size_t>(length));
-    return VI_SUCCESS;
 }
 
 void SimEventsAfterAccess(SimInstrument& instrument, bool wrote) {

@@ -19,8 +19,10 @@
 #include "sim/simulator.h"
 #include "visa/visa.h"
 
-ViStatus SimEnableEvent(ViSession vi, SimInstrument& instrument, ViEventType type, ViUInt16 mechanism,
-                        ViEventFilter context);
+// The queue's length is the session's VI_ATTR_MAX_QUEUE_LENGTH at its first
+// enable, which fixes the attribute from then on.
+ViStatus SimEnableEvent(ViSession vi, SimInstrument& instrument, SessionSettings& settings, ViEventType type,
+                        ViUInt16 mechanism, ViEventFilter context);
 ViStatus SimDisableEvent(ViSession vi, ViEventType type, ViUInt16 mechanism);
 ViStatus SimDiscardEvents(ViSession vi, ViEventType type, ViUInt16 mechanism);
 ViStatus SimWaitOnEvent(ViSession vi, ViEventType type, ViUInt32 timeoutMs, ViPEventType outType,
@@ -28,11 +30,6 @@ ViStatus SimWaitOnEvent(ViSession vi, ViEventType type, ViUInt32 timeoutMs, ViPE
 ViStatus SimInstallHandler(ViSession vi, SimInstrument& instrument, ViEventType type, ViHndlr handler,
                            ViAddr user);
 ViStatus SimUninstallHandler(ViSession vi, ViEventType type, ViHndlr handler, ViAddr user);
-
-// VI_ATTR_MAX_QUEUE_LENGTH of an instrument session: settable (1 and up)
-// until the session's first viEnableEvent, read-only afterwards.
-ViUInt32 SimMaxQueueLength(ViSession vi);
-ViStatus SimSetMaxQueueLength(ViSession vi, SimInstrument& instrument, ViAttrState length);
 
 // After an access to the instrument's model, under the instrument's lock:
 // delivers what the access raised and, after a write, tells the timer when

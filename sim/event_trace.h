@@ -4,8 +4,8 @@
 // suspended handler), and one for each session that drops it.
 //
 //   {"us": 812.4, "resource": "VXI0::24::INSTR", "op": "event", "event": "interrupt", "statusId": "0x4C18", "level": 3}
-//   {"us": 812.5, "resource": "VXI0::24::INSTR", "op": "deliver", "session": 4097, "event": "interrupt", "statusId": "0x4C18", "level": 3, "to": "queue"}
-//   {"us": 812.5, "resource": "VXI0::24::INSTR", "op": "drop", "session": 4097, "event": "signal", "statusId": "0x11", "reason": "queue full"}
+//   {"us": 812.5, "resource": "VXI0::24::INSTR", "op": "deliver", "session": "0x1001", "event": "interrupt", "statusId": "0x4C18", "level": 3, "to": "queue"}
+//   {"us": 812.5, "resource": "VXI0::24::INSTR", "op": "drop", "session": "0x1001", "event": "signal", "statusId": "0x11", "reason": "queue full"}
 
 #include <cstdint>
 #include <string>

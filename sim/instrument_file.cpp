@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
+#include "sim/index_table.h"
+#include "sim/instrument_file_memory.h"
+#include "sim/instrument_file_identity.h"
 #include "sim/json_document.h"
 #include "sim/json_positions.h"
 #include "sim/text_file.h"
@@ -15,7 +17,11 @@ using Json = nlohmann::ordered_json;
 
 const char* const kFileKeys[] = {"visasim", "instruments", "description"};
 const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendorMacro", "registers", "rules",
-                                       "description"};
+                                       "description",
+                                       // the bus's byte order and the memory blocks: instrument_file_memory.cpp
+                                       "byteOrder", "memory",
+                                       // who the instrument is: instrument_file_identity.cpp reads these
+                                       "alias", "manfId", "modelCode", "manfName", "modelName", "slot"};
 const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readOnly", "clearOnWrite", "reads",
                                      "description"};
 const char* const kRuleKeys[] = {"when", "then", "description"};
@@ -27,9 +33,9 @@ const char* const kInterruptKeys[] = {"event", "level", "statusId", "afterUs"};
 // Names appear in every trace line; longer ones are no names.
 constexpr size_t kMaxNameLength = 100;
 
-// The highest address of each space, A16, A24 and A32.
-const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-const char* const kSpaceNames[] = {"A16", "A24", "A32"};
+// The highest address of each space, A16, A24, A32 and A64.
+const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF, UINT64_MAX};
+const char* const kSpaceNames[] = {"A16", "A24", "A32", "A64"};
 
 std::string HexText(uint64_t value) {
     char text[24];
@@ -37,6 +43,9 @@ std::string HexText(uint64_t value) {
     return text;
 }
 
+}  // namespace
+
+// Shared with the reader of the memory keys.
 bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     size_t i = 0;
     int base = 10;
@@ -66,27 +75,46 @@ bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     return true;
 }
 
+namespace {
+
 // A value of the file with its number in the index of the text's places.
 struct Placed {
-    const Json* json;
+    Json* json;
     JsonNode node;
 };
 
-// The case-blind form of a resource name, as VISA compares them.
-std::string FoldedCase(const std::string& text) {
-    std::string folded = text;
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
+// Resource names are compared as VISA compares them, blind to the case of
+// their letters.
+char UpperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameResource(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (UpperCase(a[i]) != UpperCase(b[i])) {
+            return false;
         }
     }
-    return folded;
+    return true;
+}
+
+uint32_t HashOfResource(const std::string& resource) {
+    return HashBytes(resource.data(), resource.size(), true);
+}
+
+uint32_t HashOfName(const std::string& name) {
+    return HashBytes(name.data(), name.size(), false);
 }
 
 // Checks one file's JSON against the format, with the positions of its text
 // at hand for every refusal. Each check returns false after it filled the
 // error. Every lookup is by hash or by a walk of one object's few members,
-// so that a file is checked in time linear in its size.
+// so that a file is checked in time linear in its size. A register's part
+// of the document is let go once the register is taken, so that a file of
+// many registers is not held twice over.
 class Checker {
 public:
     Checker(const std::string& fileName, const JsonPositions& positions)
@@ -96,12 +124,6 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    // What is known of a register while its instrument is checked.
-    struct SeenRegister {
-        size_t index;   // in the instrument's registers
-        JsonNode node;  // of the value that made it known (its name or its address)
-    };
-
     bool Fail(TextPlace place, const std::string& message) {
         error_ = fileName_ + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + message;
         return false;
@@ -122,7 +144,7 @@ private:
     bool Required(const Placed& object, const char* key, const char* what);
     bool OptionalList(const Placed& object, const char* key, Placed& list);
     bool Unsigned(const Placed& value, const char* what, uint64_t& out);
-    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out);
+    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out);
     bool Instrument(const Placed& value, InstrumentDefinition& definition);
     bool Space(const Placed& value, int& space);
     bool Register(const Placed& value, RegisterDefinition& reg);
@@ -132,21 +154,31 @@ private:
     bool RegisterAction(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
     bool EventAction(const Placed& value, RuleDefinition& rule);
     bool AfterUs(const Placed& action, RuleDefinition& rule);
-    bool RegisterNamed(const Placed& object, const char* key, size_t& index);
+    bool RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
+                       size_t& index);
 
     const std::string& fileName_;
     const JsonPositions& positions_;
     std::string error_;
-    std::unordered_map<std::string, JsonNode> resources_;  // folded case: the node of the resource name
-    // The registers of the instrument being checked, by name and by address.
-    std::unordered_map<std::string, SeenRegister> registerNames_;
-    std::unordered_map<uint64_t, SeenRegister> registerAddresses_;
+    // The instruments taken so far by resource, and where each one's resource stands.
+    IndexTable resources_;
+    std::vector<JsonNode> resourceNodes_;
+    // Likewise by alias, and where each one's alias stands.
+    IndexTable aliases_;
+    std::vector<JsonNode> aliasNodes_;
+    // The registers of the instrument being checked by name and by address,
+    // and where each one's name and address stand.
+    IndexTable registerNames_;
+    IndexTable registerAddresses_;
+    std::vector<JsonNode> nameNodes_;
+    std::vector<JsonNode> addressNodes_;
+    uint64_t memoryBytes_ = 0;  // of every memory block so far
 };
 
 Placed Checker::Member(const Placed& object, const char* key) const {
-    const Json::object_t& members = object.json->get_ref<const Json::object_t&>();
+    Json::object_t& members = object.json->get_ref<Json::object_t&>();
     size_t ordinal = 0;
-    for (const auto& member : members) {
+    for (auto& member : members) {
         if (member.first == key) {
             return {&member.second, positions_.Child(object.node, ordinal)};
         }
@@ -158,7 +190,7 @@ Placed Checker::Member(const Placed& object, const char* key) const {
 template <typename Each>
 bool Checker::Elements(const Placed& list, Each&& each) const {
     JsonNode node = positions_.FirstChild(list.node);
-    for (const Json& element : *list.json) {
+    for (Json& element : *list.json) {
         if (!each(Placed{&element, node})) {
             return false;
         }
@@ -220,7 +252,7 @@ bool Checker::Unsigned(const Placed& value, const char* what, uint64_t& out) {
 }
 
 // A value or mask of register `reg`: no bit beyond its width.
-bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out) {
+bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out) {
     const Placed member = Member(object, key);
     if (member.json == nullptr) {
         return true;
@@ -229,11 +261,11 @@ bool Checker::Bits(const Placed& object, const char* key, const RegisterDefiniti
     if (!Unsigned(member, key, value)) {
         return false;
     }
-    if ((value & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+    if ((value & ~WidthMask(reg.width)) != 0) {
         return FailAt(member, std::string(key) + " " + HexText(value) + " is wider than the " +
                                   std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
     }
-    out = static_cast<uint32_t>(value);
+    out = value;
     return true;
 }
 
@@ -254,30 +286,52 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
         return FailAt(list, "\"instruments\" must be a list [...]");
     }
     instruments.reserve(list.json->size());
+    resources_.Reset(list.json->size());
+    aliases_.Reset(list.json->size());
     return Elements(list, [&](const Placed& element) {
         InstrumentDefinition definition;
         if (!Instrument(element, definition)) {
             return false;
         }
+        // Two names of one form ("vxi0::8" and "VXI0::8::INSTR") are one resource.
         const Placed resource = Member(element, "resource");
-        const auto taken = resources_.emplace(FoldedCase(definition.resource), resource.node);
-        if (!taken.second) {
+        const std::string& canonical = definition.identity.name.canonical;
+        const uint32_t hash = HashOfResource(canonical);
+        const uint32_t taken = resources_.Find(
+            hash, [&](uint32_t other) { return SameResource(instruments[other].identity.name.canonical, canonical); });
+        if (taken != IndexTable::kNone) {
             return FailAt(resource, "duplicate resource \"" + definition.resource + "\" (also at line " +
-                                        std::to_string(LineOf(taken.first->second)) + ")");
+                                        std::to_string(LineOf(resourceNodes_[taken])) + ")");
         }
+        const std::string& alias = definition.identity.alias;
+        const Placed aliasMember = Member(element, "alias");
+        const uint32_t aliasHash = HashOfResource(alias);
+        const uint32_t aliased = alias.empty() ? IndexTable::kNone : aliases_.Find(aliasHash, [&](uint32_t other) {
+            return SameResource(instruments[other].identity.alias, alias);
+        });
+        if (aliased != IndexTable::kNone) {
+            return FailAt(aliasMember, "duplicate alias \"" + alias + "\" (also at line " +
+                                           std::to_string(LineOf(aliasNodes_[aliased])) + ")");
+        }
+        resources_.Add(hash, static_cast<uint32_t>(instruments.size()));
+        resourceNodes_.push_back(resource.node);
+        if (!alias.empty()) {
+            aliases_.Add(aliasHash, static_cast<uint32_t>(instruments.size()));
+        }
+        aliasNodes_.push_back(aliasMember.json != nullptr ? aliasMember.node : resource.node);
         instruments.push_back(std::move(definition));
         return true;
     });
 }
 
 bool Checker::Space(const Placed& value, int& space) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (value.json->is_string() && value.json->get_ref<const std::string&>() == kSpaceNames[i]) {
             space = i + 1;
             return true;
         }
     }
-    return FailAt(value, "space must be \"A16\", \"A24\" or \"A32\", not " + value.json->dump());
+    return FailAt(value, "space must be \"A16\", \"A24\", \"A32\" or \"A64\", not " + value.json->dump());
 }
 
 bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) {
@@ -291,6 +345,10 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
                                 "(at most 100 characters)");
     }
     definition.resource = resource.json->get<std::string>();
+    IdentityRefusal identityRefusal;
+    if (!ReadInstrumentIdentity(*value.json, definition.resource, definition.identity, identityRefusal)) {
+        return FailAt(Member(value, identityRefusal.key), identityRefusal.message);
+    }
     const Placed space = Member(value, "space");
     if (space.json != nullptr && !Space(space, definition.space)) {
         return false;
@@ -317,6 +375,11 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
     if (!RegisterList(value, definition)) {
         return false;
     }
+    MemoryKeysRefusal memoryRefusal;
+    if (!ReadMemoryKeys(PlacedJson{value.json, value.node}, positions_, addressNodes_, definition, memoryBytes_,
+                        memoryRefusal)) {
+        return Fail(memoryRefusal.place, memoryRefusal.message);
+    }
     Placed rules{nullptr, 0};
     if (!OptionalList(value, "rules", rules)) {
         return false;
@@ -326,16 +389,22 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
 }
 
 bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definition) {
-    registerNames_.clear();
-    registerAddresses_.clear();
     Placed list{nullptr, 0};
     if (!OptionalList(object, "registers", list)) {
         return false;
     }
+    const size_t count = list.json == nullptr ? 0 : list.json->size();
+    registerNames_.Reset(count);
+    registerAddresses_.Reset(count);
+    nameNodes_.clear();
+    addressNodes_.clear();
     if (list.json == nullptr) {
         return true;
     }
-    definition.registers.reserve(list.json->size());
+    definition.registers.reserve(count);
+    nameNodes_.reserve(count);
+    addressNodes_.reserve(count);
+    const std::vector<RegisterDefinition>& registers = definition.registers;
     return Elements(list, [&](const Placed& element) {
         RegisterDefinition reg;
         if (!Register(element, reg)) {
@@ -347,20 +416,28 @@ bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definitio
             return FailAt(address, "address " + HexText(reg.address) + " is outside the " +
                                        kSpaceNames[definition.space - 1] + " space");
         }
-        const size_t index = definition.registers.size();
-        const auto namedBefore = registerNames_.emplace(reg.name, SeenRegister{index, name.node});
-        if (!namedBefore.second) {
+        const uint32_t nameHash = HashOfName(reg.name);
+        const uint32_t named =
+            registerNames_.Find(nameHash, [&](uint32_t other) { return registers[other].name == reg.name; });
+        if (named != IndexTable::kNone) {
             return FailAt(name, "duplicate register name \"" + reg.name + "\" (also at line " +
-                                    std::to_string(LineOf(namedBefore.first->second.node)) + ")");
+                                    std::to_string(LineOf(nameNodes_[named])) + ")");
         }
-        const auto atBefore = registerAddresses_.emplace(reg.address, SeenRegister{index, address.node});
-        if (!atBefore.second) {
-            const SeenRegister& other = atBefore.first->second;
+        const uint32_t addressHash = HashNumber(reg.address);
+        const uint32_t at =
+            registerAddresses_.Find(addressHash, [&](uint32_t other) { return registers[other].address == reg.address; });
+        if (at != IndexTable::kNone) {
             return FailAt(address, "duplicate address " + HexText(reg.address) + ": register \"" +
-                                       definition.registers[other.index].name + "\" has it (line " +
-                                       std::to_string(LineOf(other.node)) + ")");
+                                       registers[at].name + "\" has it (line " +
+                                       std::to_string(LineOf(addressNodes_[at])) + ")");
         }
+        const uint32_t position = static_cast<uint32_t>(registers.size());
+        registerNames_.Add(nameHash, position);
+        registerAddresses_.Add(addressHash, position);
         definition.registers.push_back(std::move(reg));
+        nameNodes_.push_back(name.node);
+        addressNodes_.push_back(address.node);
+        *element.json = nullptr;
         return true;
     });
 }
@@ -382,8 +459,8 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
     const Placed width = Member(value, "width");
     if (!width.json->is_number_unsigned() ||
         (width.json->get<uint64_t>() != 8 && width.json->get<uint64_t>() != 16 &&
-         width.json->get<uint64_t>() != 32)) {
-        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16 or 32 bits wide");
+         width.json->get<uint64_t>() != 32 && width.json->get<uint64_t>() != 64)) {
+        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16, 32 or 64 bits wide");
     }
     reg.width = static_cast<int>(width.json->get<uint64_t>());
     if (!Bits(value, "reset", reg, reg.reset) || !Bits(value, "readOnly", reg, reg.readOnly) ||
@@ -403,21 +480,24 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
         if (!Unsigned(element, "a value of reads", raw)) {
             return false;
         }
-        if ((raw & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+        if ((raw & ~WidthMask(reg.width)) != 0) {
             return FailAt(element, "a value of reads, " + HexText(raw) + ", is wider than the " +
                                        std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
         }
-        reg.reads.push_back(static_cast<uint32_t>(raw));
+        reg.reads.push_back(raw);
         return true;
     });
 }
 
-bool Checker::RegisterNamed(const Placed& object, const char* key, size_t& index) {
+bool Checker::RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
+                            size_t& index) {
     const Placed name = Member(object, key);
     if (name.json->is_string()) {
-        const auto found = registerNames_.find(name.json->get_ref<const std::string&>());
-        if (found != registerNames_.end()) {
-            index = found->second.index;
+        const std::string& wanted = name.json->get_ref<const std::string&>();
+        const uint32_t found = registerNames_.Find(
+            HashOfName(wanted), [&](uint32_t other) { return definition.registers[other].name == wanted; });
+        if (found != IndexTable::kNone) {
+            index = found;
             return true;
         }
     }
@@ -435,7 +515,7 @@ bool Checker::Rule(const Placed& value, InstrumentDefinition& definition) {
     const Placed when = Member(value, "when");
     const Placed then = Member(value, "then");
     if (!Object(when, "a rule's \"when\"", kWhenKeys) || !Required(when, "write", "a rule's \"when\"") ||
-        !Required(when, "equals", "a rule's \"when\"") || !RegisterNamed(when, "write", rule.trigger)) {
+        !Required(when, "equals", "a rule's \"when\"") || !RegisterNamed(when, "write", definition, rule.trigger)) {
         return false;
     }
     const RegisterDefinition& trigger = definition.registers[rule.trigger];
@@ -467,7 +547,7 @@ bool Checker::Action(const Placed& value, InstrumentDefinition& definition, Rule
 
 bool Checker::RegisterAction(const Placed& then, InstrumentDefinition& definition, RuleDefinition& rule) {
     if (!Object(then, "a rule's \"then\"", kThenKeys) || !Required(then, "register", "a rule's \"then\"") ||
-        !RegisterNamed(then, "register", rule.target)) {
+        !RegisterNamed(then, "register", definition, rule.target)) {
         return false;
     }
     const RegisterDefinition& target = definition.registers[rule.target];
@@ -543,7 +623,7 @@ InstrumentFile ParseInstrumentText(const std::string& text, const std::string& f
         return file;
     }
     JsonPositions positions;
-    if (!positions.Index(text) || !positions.CheckKeys(root)) {
+    if (!positions.Index(text, root)) {
         file.error = Refusal(fileName, text, positions.problemOffset, positions.problem);
         return file;
     }

@@ -11,6 +11,22 @@ bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The number of values in `value`, as deep as the index follows: enough
+// room is made for the index at once, not grown by doubling.
+size_t CountValues(const nlohmann::ordered_json& value, int depth) {
+    size_t count = 1;
+    if (value.is_structured() && depth < kMaxDepth) {
+        for (const auto& child : value) {
+            count += CountValues(child, depth + 1);
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 TextPlace PlaceOfOffset(const std::string& text, size_t offset) {
@@ -27,12 +43,13 @@ TextPlace PlaceOfOffset(const std::string& text, size_t offset) {
     return place;
 }
 
-bool JsonPositions::Index(const std::string& text) {
+bool JsonPositions::Index(const std::string& text, const nlohmann::ordered_json& document) {
     text_ = &text;
     at_ = 0;
     nodes_.clear();
+    nodes_.reserve(CountValues(document, 0));
     SkipBlanks();
-    return Value(static_cast<uint32_t>(at_), 0);
+    return Value(0) && KeysOf(document, kDocument);
 }
 
 JsonNode JsonPositions::Child(JsonNode node, size_t ordinal) const {
@@ -47,7 +64,7 @@ TextPlace JsonPositions::PlaceAt(JsonNode node, bool key) const {
     if (node >= nodes_.size()) {
         return TextPlace();
     }
-    return PlaceOfOffset(*text_, key ? nodes_[node].key : nodes_[node].value);
+    return PlaceOfOffset(*text_, key ? KeyOffset(node) : nodes_[node].value);
 }
 
 TextPlace JsonPositions::ValueAt(JsonNode node) const {
@@ -59,9 +76,45 @@ TextPlace JsonPositions::KeyAt(JsonNode node) const {
 }
 
 void JsonPositions::SkipBlanks() {
-    const std::string& text = *text_;
-    while (at_ < text.size() && (text[at_] == ' ' || text[at_] == '\t' || text[at_] == '\n' || text[at_] == '\r')) {
+    while (at_ < text_->size() && IsBlank((*text_)[at_])) {
         ++at_;
+    }
+}
+
+// The opening quote of the key before a member's value, found backwards:
+// blanks, the colon, blanks, the closing quote, then the first quote with
+// an even run of backslashes before it (an escaped quote has an odd one).
+// The value of an element has no key: its own offset stands for it.
+size_t JsonPositions::KeyOffset(JsonNode member) const {
+    const std::string& text = *text_;
+    size_t at = nodes_[member].value;
+    while (at > 0 && IsBlank(text[at - 1])) {
+        --at;
+    }
+    if (at == 0 || text[at - 1] != ':') {
+        return nodes_[member].value;
+    }
+    --at;
+    while (at > 0 && IsBlank(text[at - 1])) {
+        --at;
+    }
+    if (at < 2 || text[at - 1] != '"') {
+        return nodes_[member].value;
+    }
+    at -= 2;  // inside the key, before its closing quote
+    for (;; --at) {
+        if (text[at] == '"') {
+            size_t backslashes = 0;
+            while (backslashes < at && text[at - 1 - backslashes] == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                return at;
+            }
+        }
+        if (at == 0) {
+            return nodes_[member].value;
+        }
     }
 }
 
@@ -82,9 +135,9 @@ void JsonPositions::SkipScalar() {
     }
 }
 
-bool JsonPositions::Value(uint32_t keyOffset, int depth) {
+bool JsonPositions::Value(int depth) {
     const size_t node = nodes_.size();
-    nodes_.push_back({static_cast<uint32_t>(at_), keyOffset, 0});
+    nodes_.push_back({static_cast<uint32_t>(at_), 0});
     bool ok = true;
     if (at_ < text_->size()) {
         if (depth >= kMaxDepth) {
@@ -107,12 +160,11 @@ bool JsonPositions::Object(int depth) {
     ++at_;  // {
     SkipBlanks();
     while (at_ < text_->size() && (*text_)[at_] != '}') {
-        const uint32_t keyStart = static_cast<uint32_t>(at_);
         SkipString();
         SkipBlanks();
         ++at_;  // :
         SkipBlanks();
-        if (!Value(keyStart, depth)) {
+        if (!Value(depth)) {
             return false;
         }
         SkipBlanks();
@@ -129,7 +181,7 @@ bool JsonPositions::Array(int depth) {
     ++at_;  // [
     SkipBlanks();
     while (at_ < text_->size() && (*text_)[at_] != ']') {
-        if (!Value(static_cast<uint32_t>(at_), depth)) {
+        if (!Value(depth)) {
             return false;
         }
         SkipBlanks();
@@ -140,10 +192,6 @@ bool JsonPositions::Array(int depth) {
     }
     ++at_;  // ]
     return true;
-}
-
-bool JsonPositions::CheckKeys(const nlohmann::ordered_json& document) {
-    return nodes_.empty() || KeysOf(document, kDocument);
 }
 
 // The parser keeps one member per key, so an object whose text holds more
@@ -170,7 +218,7 @@ bool JsonPositions::KeysOf(const nlohmann::ordered_json& value, JsonNode node) {
         child = NextSibling(child);
     }
     if (repeated) {
-        problemOffset = nodes_[child].key;
+        problemOffset = KeyOffset(child);
         problem = "the key \"" + key + "\" is given twice in one object";
         return false;
     }
@@ -184,7 +232,7 @@ size_t JsonPositions::SecondKey(JsonNode object, std::string& key) const {
     size_t ordinal = 0;
     for (JsonNode child = FirstChild(object); child < nodes_[object].end; child = NextSibling(child), ++ordinal) {
         // The key as the parser decodes it, escapes and all.
-        const size_t start = nodes_[child].key;
+        const size_t start = KeyOffset(child);
         size_t end = start + 1;
         while (end < text_->size() && (*text_)[end] != '"') {
             end += (*text_)[end] == '\\' ? 2 : 1;

@@ -4,12 +4,12 @@
 // pass only walks it.
 //
 // Values are numbered in the order they appear in the text (the whole
-// document is node 0), and the index keeps three numbers per value: where
-// it starts, where its key starts (for a member of an object), and the
-// number of the first value after it and everything inside it. So a child
-// is reached from its parent without a name or a path ever being built: the
-// first child follows its parent, the next one starts where the previous
-// one's subtree ends.
+// document is node 0), and the index keeps two numbers per value: where it
+// starts, and the number of the first value after it and everything inside
+// it. So a child is reached from its parent without a name or a path ever
+// being built: the first child follows its parent, the next one starts
+// where the previous one's subtree ends. A member's key is found from its
+// value when a refusal names it.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +32,11 @@ class JsonPositions {
 public:
     static constexpr JsonNode kDocument = 0;
 
-    // Walks `text`. False when it nests deeper than the index follows;
-    // `problemOffset` and `problem` say where and what.
-    bool Index(const std::string& text);
-
-    // Checks that no object of `document`, the parsed form of the indexed
-    // text, holds a key twice (the parser keeps one of them silently). False
-    // with `problemOffset` at the second one and `problem` saying so.
-    bool CheckKeys(const nlohmann::ordered_json& document);
+    // Walks `text`, whose parsed form is `document`. False when it nests
+    // deeper than the index follows, or when an object holds a key twice
+    // (the parser keeps one of them silently); `problemOffset` and
+    // `problem` say where and what.
+    bool Index(const std::string& text, const nlohmann::ordered_json& document);
 
     // The first value inside an array or object (its first element, or the
     // value of its first member), and the value after `node` in the same
@@ -61,17 +58,17 @@ public:
 private:
     struct Node {
         uint32_t value;  // offset of the value's first byte
-        uint32_t key;    // offset of the opening quote of its key; the value's for an element
         JsonNode end;    // the node after this one and everything in it
     };
 
-    bool Value(uint32_t keyOffset, int depth);
+    bool Value(int depth);
     bool Object(int depth);
     bool Array(int depth);
     void SkipBlanks();
     void SkipString();
     void SkipScalar();
     bool KeysOf(const nlohmann::ordered_json& value, JsonNode node);
+    size_t KeyOffset(JsonNode member) const;
     size_t SecondKey(JsonNode object, std::string& key) const;
     TextPlace PlaceAt(JsonNode node, bool key) const;
 

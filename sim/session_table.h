@@ -15,9 +15,12 @@
 // one session does not wait for another's; the free list has one lock of its
 // own. An object is held by shared pointer: one a thread found stays valid
 // while that thread uses it, even if another thread closes it meanwhile.
+// Each slot also keeps a tag given with the object, which TagOf reads without
+// a lock, for the one look-up that every register access makes.
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -38,8 +41,9 @@ public:
     SessionTable(const SessionTable&) = delete;
     SessionTable& operator=(const SessionTable&) = delete;
 
-    // Takes a slot for `object`; 0 when every slot is taken (or retired).
-    uint32_t Add(std::shared_ptr<T> object) {
+    // Takes a slot for `object`, with `tag` (see TagOf); 0 when every slot
+    // is taken (or retired).
+    uint32_t Add(std::shared_ptr<T> object, const void* tag = nullptr) {
         Exclusive freeLock(freeLock_);
         if (free_.empty()) {
             return 0;
@@ -48,9 +52,26 @@ public:
         free_.pop_front();
         Slot& slot = slots_[index];
         Exclusive slotLock(slot.lock);
-        slot.number = (slot.generation << kIndexBits) | index;
+        const uint32_t number = (slot.generation << kIndexBits) | index;
         slot.object = std::move(object);
-        return slot.number;
+        slot.tag.store(tag, std::memory_order_release);
+        slot.number.store(number, std::memory_order_release);
+        return number;
+    }
+
+    // The tag the object of an open number was added with; null for any
+    // other number. Without a lock: the tag is read between two reads of the
+    // slot's number, and a slot that was closed (and perhaps taken again)
+    // meanwhile shows another number the second time. A tag must therefore
+    // stay valid after its object closes (an instrument, which lives as long
+    // as the process).
+    const void* TagOf(uint32_t number) const {
+        const Slot* slot = SlotOf(number);
+        if (slot == nullptr || slot->number.load(std::memory_order_acquire) != number) {
+            return nullptr;
+        }
+        const void* tag = slot->tag.load(std::memory_order_acquire);
+        return slot->number.load(std::memory_order_acquire) == number ? tag : nullptr;
     }
 
     // The object of an open number; null for any other number.
@@ -60,7 +81,7 @@ public:
             return nullptr;
         }
         Shared slotLock(slot->lock);
-        return slot->number == number ? slot->object : nullptr;
+        return slot->number.load(std::memory_order_relaxed) == number ? slot->object : nullptr;
     }
 
     // Calls `read(object)` under the slot's lock when the number is open, and
@@ -73,7 +94,7 @@ public:
             return false;
         }
         Shared slotLock(slot->lock);
-        if (slot->number != number) {
+        if (slot->number.load(std::memory_order_relaxed) != number) {
             return false;
         }
         read(static_cast<const T&>(*slot->object));
@@ -90,12 +111,15 @@ public:
         std::shared_ptr<T> object;
         {
             Exclusive slotLock(slot->lock);
-            if (slot->number != number) {
+            if (slot->number.load(std::memory_order_relaxed) != number) {
                 return nullptr;
             }
             object = std::move(slot->object);
             slot->object.reset();
-            slot->number = 0;
+            // The number goes first: a TagOf that then reads a later
+            // occupant's tag reads the number again after it.
+            slot->number.store(0, std::memory_order_release);
+            slot->tag.store(nullptr, std::memory_order_release);
             ++slot->generation;
         }
         if (slot->generation <= kLastGeneration) {
@@ -110,8 +134,8 @@ public:
         std::vector<uint32_t> numbers;
         for (const Slot& slot : slots_) {
             Shared slotLock(slot.lock);
-            if (slot.number != 0 && match(static_cast<const T&>(*slot.object))) {
-                numbers.push_back(slot.number);
+            if (slot.number.load(std::memory_order_relaxed) != 0 && match(static_cast<const T&>(*slot.object))) {
+                numbers.push_back(slot.number.load(std::memory_order_relaxed));
             }
         }
         return numbers;
@@ -126,7 +150,8 @@ public:
 private:
     struct Slot {
         mutable SRWLOCK lock = SRWLOCK_INIT;
-        uint32_t number = 0;  // 0 while free
+        std::atomic<uint32_t> number{0};  // 0 while free; changed under the lock
+        std::atomic<const void*> tag{nullptr};
         uint32_t generation = 1;
         std::shared_ptr<T> object;
     };

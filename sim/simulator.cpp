@@ -4,12 +4,17 @@
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
+#include "sim/clock_time.h"
 #include "sim/event_sessions.h"
+#include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
+#include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
 #include "sim/session_table.h"
 #include "sim/sim_trace.h"
+#include "sim/trace_line.h"
 #include "sim/text_file.h"
+#include "sim/visa_locks.h"
 
 namespace {
 
@@ -25,25 +30,6 @@ struct SimState {
 // Filled once; a refused file is kept as the answer for the process's life.
 SimState* g_state = nullptr;
 OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
-
-// The access's time on the simulator's clock, read once and only when asked.
-class ClockTime : public AccessTime {
-public:
-    explicit ClockTime(const SimClock& clock) : clock_(clock) {}
-    uint64_t Microseconds() override { return Tenths() / 10; }
-    uint64_t Tenths() {
-        if (!read_) {
-            tenths_ = clock_.TenthsOfMicroseconds();
-            read_ = true;
-        }
-        return tenths_;
-    }
-
-private:
-    const SimClock& clock_;
-    bool read_ = false;
-    uint64_t tenths_ = 0;
-};
 
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -78,13 +64,22 @@ std::wstring FileBesideThisLibrary() {
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"instruments.json";
 }
 
+// The names as the trace writes them are made only for a traced run: a file
+// of many registers does not pay for them otherwise.
 void TakeInstruments(InstrumentFile& file, SimState& state) {
+    state.instruments.reserve(file.instruments.size());
     for (InstrumentDefinition& definition : file.instruments) {
         auto instrument = std::make_unique<SimInstrument>();
         instrument->definition = std::move(definition);
         instrument->quotedResource = Quoted(instrument->definition.resource);
-        for (const RegisterDefinition& reg : instrument->definition.registers) {
-            instrument->quotedRegisters.push_back(Quoted(reg.name));
+        if (state.trace.enabled()) {
+            instrument->quotedRegisters.reserve(instrument->definition.registers.size());
+            for (const RegisterDefinition& reg : instrument->definition.registers) {
+                instrument->quotedRegisters.push_back(Quoted(reg.name));
+            }
+            for (const MemoryBlockDefinition& block : instrument->definition.memory.blocks) {
+                instrument->memory.quotedBlocks.push_back(Quoted(block.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }
@@ -125,11 +120,17 @@ std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimIn
     object->parent = parent;
     object->instrument = instrument;
     object->timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
+    object->settings.Reset();
+    object->access.Reset(object->settings,
+                         instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
     return object;
 }
 
 // What an object holds that must be let go when it closes, area by area.
-void ReleaseObject(SimSession&) {
+void ReleaseObject(ViObject number, SimSession& object) {
+    if (object.kind == SimObjectKind::Instrument) {
+        SimReleaseLocks(number, *object.instrument);
+    }
 }
 
 // Closes the object and, first, everything opened from it (a resource
@@ -149,30 +150,20 @@ bool CloseObject(SimState& state, ViObject number) {
              [number](const SimSession& other) { return other.parent == number; })) {
         CloseObject(state, child);
     }
-    ReleaseObject(*object);
+    ReleaseObject(number, *object);
     return true;
 }
 
+// By its resource name in any case and form, or by its alias.
 SimInstrument* FindInstrument(SimState& state, const char* name) {
+    ResourceName parsed;
+    const bool isName = ParseResourceName(name, parsed);
     for (const auto& instrument : state.instruments) {
-        if (_stricmp(instrument->definition.resource.c_str(), name) == 0) {
+        if (IdentityAnswersTo(instrument->definition.identity, name, isName ? &parsed : nullptr)) {
             return instrument.get();
         }
     }
     return nullptr;
-}
-
-void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
-           ClockTime& time) {
-    SimState& state = *g_state;
-    if (!state.trace.enabled()) {
-        return;
-    }
-    const char* name = result.registerIndex >= 0
-                           ? instrument.quotedRegisters[static_cast<size_t>(result.registerIndex)].c_str()
-                           : nullptr;
-    state.trace.Access(time.Tenths(), instrument.quotedResource, op, address, name,
-                       result.value, result.error);
 }
 
 }  // namespace
@@ -188,7 +179,7 @@ ViStatus SimOpenManager(ViSession* manager) {
     if (!g_state->fileError.empty()) {
         return VI_ERROR_SYSTEM_ERROR;
     }
-    const ViSession opened = g_state->objects.Add(NewObject(SimObjectKind::Manager, 0, nullptr));
+    const ViSession opened = SimAddObject(NewObject(SimObjectKind::Manager, 0, nullptr));
     if (opened == 0) {
         return VI_ERROR_ALLOC;
     }
@@ -211,10 +202,11 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
         return VI_ERROR_RSRC_NFOUND;
     }
     AcquireSRWLockExclusive(&instrument->lock);
-    if (instrument->model == nullptr) {
-        instrument->model = std::make_unique<RegisterModel>(instrument->definition);
-    }
+    const bool made = SimMakeModels(*instrument);
     ReleaseSRWLockExclusive(&instrument->lock);
+    if (!made) {
+        return VI_ERROR_ALLOC;
+    }
     const ViSession opened = SimAddObject(NewObject(SimObjectKind::Instrument, manager, instrument));
     if (opened == 0) {
         return SimSessionOf(manager) == nullptr ? VI_ERROR_INV_OBJECT : VI_ERROR_ALLOC;
@@ -228,16 +220,23 @@ ViStatus SimClose(ViObject object) {
         return VI_WARN_NULL_OBJECT;
     }
     SimState* state = State();
-    const std::shared_ptr<SimSession> found = state != nullptr ? state->objects.Find(object) : nullptr;
-    if (found == nullptr || !CloseObject(*state, object)) {
+    const std::shared_ptr<SimSession> closing = SimSessionOf(object);
+    if (state == nullptr || !CloseObject(*state, object)) {
         return VI_ERROR_INV_OBJECT;
     }
-    // The last resource manager gone, the event threads end (here, outside
-    // every lock, and never under the loader lock).
-    if (found->kind == SimObjectKind::Manager &&
-        state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
-            .empty()) {
-        SimEventsShutdown();
+    if (closing != nullptr && closing->kind == SimObjectKind::Manager) {
+        // A program that closes its resource manager is through with its
+        // instruments for now: the trace file ends at its last line, for the
+        // program to read.
+        if (state->trace.enabled()) {
+            state->trace.Trim();
+        }
+        // The last one gone, the event threads end (here, outside every
+        // lock, and never under the loader lock).
+        if (state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
+                .empty()) {
+            SimEventsShutdown();
+        }
     }
     return VI_SUCCESS;
 }
@@ -253,7 +252,8 @@ ViObject SimAddObject(std::shared_ptr<SimSession> object) {
         return 0;
     }
     const ViObject parent = object->parent;
-    const ViObject number = state->objects.Add(std::move(object));
+    const void* tag = object->kind == SimObjectKind::Instrument ? object->instrument : nullptr;
+    const ViObject number = state->objects.Add(std::move(object), tag);
     // Its parent closed meanwhile: it is closed with it.
     if (number != 0 && parent != 0 && state->objects.Find(parent) == nullptr) {
         CloseObject(*state, number);
@@ -264,15 +264,9 @@ ViObject SimAddObject(std::shared_ptr<SimSession> object) {
 
 SimInstrument* SimInstrumentOf(ViSession vi) {
     SimState* state = State();
-    SimInstrument* instrument = nullptr;
-    if (state != nullptr) {
-        state->objects.Read(vi, [&instrument](const SimSession& session) {
-            if (session.kind == SimObjectKind::Instrument) {
-                instrument = session.instrument;
-            }
-        });
-    }
-    return instrument;
+    // The tag of an instrument session is its instrument, which is never
+    // released; every other object has none.
+    return state != nullptr ? static_cast<SimInstrument*>(const_cast<void*>(state->objects.TagOf(vi))) : nullptr;
 }
 
 namespace {
@@ -300,49 +294,64 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
     return Refuse(object, op, "not message-based");
 }
 
+const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
+    static const std::vector<std::unique_ptr<SimInstrument>> none;
+    SimState* state = State();
+    return state == nullptr ? none : state->instruments;
+}
+
+void SimDetach(bool processEnding) {
+    SimEventsDetach(processEnding);
+    SimState* state = State();
+    if (state == nullptr) {
+        return;
+    }
+    if (processEnding) {
+        state->trace.CloseAtExit();
+        return;
+    }
+    state->trace.Close();
+    delete state;
+    g_state = nullptr;
+}
+
 std::string SimFileError() {
     SimState* state = State();
     return state == nullptr ? std::string() : state->fileError;
 }
 
-AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        // Only a stale session, used while its slot is taken anew, gets here.
-        ReleaseSRWLockExclusive(&instrument.lock);
-        value = WidthMask(width);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Read(address, width, time);
-    Trace(instrument, op, address, result, time);
-    SimEventsAfterAccess(instrument, false);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    value = result.value;
-    return result.error;
+const SimClock& SimClockOf() {
+    return g_state->clock;
 }
 
-AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        ReleaseSRWLockExclusive(&instrument.lock);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Write(address, width, value, time);
-    AccessResult traced = result;
-    // A write is traced with the value written, not the register's result.
-    traced.value = value;
-    Trace(instrument, op, address, traced, time);
-    SimEventsAfterAccess(instrument, true);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    return result.error;
+SimTrace& SimTraceOf() {
+    return g_state->trace;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
     SimState& state = *g_state;
     if (state.trace.enabled()) {
         state.trace.Macro(state.clock.TenthsOfMicroseconds(), instrument.quotedResource, count);
+    }
+}
+
+void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        TraceLine line(state.clock.TenthsOfMicroseconds());
+        line.Json("resource", instrument.quotedResource.c_str()).Text("op", op).Hex("session", vi);
+        if (kind != nullptr) {
+            line.Text("lock", kind);
+        }
+        line.Text("result", result);
+        state.trace.Write(line);
+    }
+}
+
+void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        state.trace.Refusal(state.clock.TenthsOfMicroseconds(), &instrument.quotedResource, op, why);
     }
 }
 

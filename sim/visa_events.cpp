@@ -19,9 +19,11 @@ extern "C" {
 
 ViStatus _VI_FUNC viEnableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism, ViEventFilter context) {
     try {
-        SimInstrument* instrument = InstrumentOf(vi);
-        return instrument != nullptr ? SimEnableEvent(vi, *instrument, eventType, mechanism, context)
-                                     : VI_ERROR_INV_OBJECT;
+        const std::shared_ptr<SimSession> session = SimSessionOf(vi);
+        if (session == nullptr || session->kind != SimObjectKind::Instrument) {
+            return VI_ERROR_INV_OBJECT;
+        }
+        return SimEnableEvent(vi, *session->instrument, session->settings, eventType, mechanism, context);
     } catch (...) {
         return VI_ERROR_ALLOC;
     }

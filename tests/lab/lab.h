@@ -21,8 +21,13 @@ int LabFailures(void);
 int LabTraced(const char* first, ...);
 
 /* One function per area, each called by main() with a resource manager
- * session; each leaves no session of its own open. */
+ * session; each leaves no session of its own open. An area adds its
+ * function here, its line to the table of lab_main.c, its file
+ * (lab_<area>.c) to CMakeLists.txt, and the instruments it needs to
+ * lab_instruments.json. */
 void LabSessions(ViSession manager);
+void LabFind(ViSession manager);
+void LabLocks(ViSession manager);
 void LabEvents(ViSession manager);
 
 #endif

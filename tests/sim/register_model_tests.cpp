@@ -15,7 +15,7 @@ struct Step {
     Op op;
     uint64_t address;
     int width;
-    uint32_t value;  // write: the value written; read: the value expected
+    uint64_t value;  // write: the value written; read: the value expected
     uint64_t atUs;
     AccessError error = AccessError::None;
 };
@@ -27,8 +27,8 @@ struct ModelCase {
     std::vector<Step> steps;
 };
 
-RegisterDefinition Reg(const char* name, uint64_t address, int width, uint32_t reset = 0, uint32_t readOnly = 0,
-                 uint32_t clearOnWrite = 0, std::vector<uint32_t> reads = {}) {
+RegisterDefinition Reg(const char* name, uint64_t address, int width, uint64_t reset = 0, uint64_t readOnly = 0,
+                 uint64_t clearOnWrite = 0, std::vector<uint64_t> reads = {}) {
     RegisterDefinition reg;
     reg.name = name;
     reg.address = address;
@@ -53,13 +53,13 @@ RuleDefinition Rule(uint32_t mask, uint32_t equals, uint32_t set, uint32_t clear
     return rule;
 }
 
-Step Read(uint64_t address, int width, uint32_t expected, uint64_t atUs = 0) {
+Step Read(uint64_t address, int width, uint64_t expected, uint64_t atUs = 0) {
     return {Op::Read, address, width, expected, atUs};
 }
-Step Write(uint64_t address, int width, uint32_t value, uint64_t atUs = 0) {
+Step Write(uint64_t address, int width, uint64_t value, uint64_t atUs = 0) {
     return {Op::Write, address, width, value, atUs};
 }
-Step BusError(Op op, uint64_t address, int width, uint32_t value, AccessError error) {
+Step BusError(Op op, uint64_t address, int width, uint64_t value, AccessError error) {
     return {op, address, width, value, 0, error};
 }
 
@@ -71,6 +71,17 @@ const ModelCase kCases[] = {
      {},
      {Read(0x00, 8, 0x5A), Read(0x02, 16, 0x1234), Read(0x10, 32, 0xDEADBEEF), Write(0x02, 16, 0xBEEF),
       Read(0x02, 16, 0xBEEF), Write(0x10, 32, 0x01020304), Read(0x10, 32, 0x01020304)}},
+    {"ASixtyFourBitRegisterKeepsEveryBit",
+     {Reg("WIDE", 0x08, 64, 0x0123456789ABCDEFull, 0xFF00000000000000ull, 0x00000000000000FFull),
+      Reg("NEXT", 0x10, 32, 0x11111111)},
+     {},
+     {Read(0x08, 64, 0x0123456789ABCDEFull), Write(0x08, 64, 0xFEDCBA98765432FFull), Read(0x08, 64, 0x01DCBA9876543200ull),
+      Read(0x10, 32, 0x11111111), BusError(Op::Read, 0x08, 32, 0xFFFFFFFF, AccessError::Width),
+      BusError(Op::Read, 0x10, 64, ~0ull, AccessError::Width)}},
+    {"ASixtyFourBitFifoReturnsItsValuesWhole",
+     {Reg("FIFO", 0x00, 64, 0, 0, 0, {0x8000000000000001ull, 0xFFFFFFFF00000000ull})},
+     {},
+     {Read(0x00, 64, 0x8000000000000001ull), Read(0x00, 64, 0xFFFFFFFF00000000ull), Read(0x00, 64, 0xFFFFFFFF00000000ull)}},
     {"ReadOnlyBitsKeepTheirValue",
      {Reg("ID", 0x00, 16, 0x5A17, 0xFF00)},
      {},

@@ -73,6 +73,29 @@ TEST(SessionTable, AClosedNumberOfAReusedSlotStillFindsNothing) {
     }
 }
 
+TEST(SessionTable, TheTagIsThatOfTheOpenNumberOnly) {
+    Table table;
+    static const int kFirst = 1;
+    static const int kSecond = 2;
+    const uint32_t first = table.Add(Value(1), &kFirst);
+    EXPECT_EQ(table.TagOf(first), &kFirst);
+    EXPECT_EQ(table.TagOf(first + 1), nullptr);
+    EXPECT_EQ(table.TagOf(first & (Table::kSlots - 1)), nullptr);
+    table.Remove(first);
+    EXPECT_EQ(table.TagOf(first), nullptr);
+    // The slot's next occupant: the closed number still reads no tag.
+    uint32_t second = 0;
+    for (uint32_t i = 0; i < Table::kSlots && second == 0; ++i) {
+        const uint32_t number = table.Add(Value(2), &kSecond);
+        if ((number & (Table::kSlots - 1)) == (first & (Table::kSlots - 1))) {
+            second = number;
+        }
+    }
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(table.TagOf(second), &kSecond);
+    EXPECT_EQ(table.TagOf(first), nullptr);
+}
+
 TEST(SessionTable, AFullTableGivesNoNumber) {
     Table table;
     for (uint32_t i = 0; i < Table::kSlots; ++i) {
@@ -136,7 +159,7 @@ TEST(SessionTable, ManyThreadsAtOnce) {
     std::thread prober([&] {
         while (!done.load()) {
             for (const uint32_t number : stale) {
-                if (table.Find(number) != nullptr || table.Remove(number) != nullptr) {
+                if (table.Find(number) != nullptr || table.TagOf(number) != nullptr || table.Remove(number) != nullptr) {
                     ++wrong;
                 }
             }
@@ -147,14 +170,14 @@ TEST(SessionTable, ManyThreadsAtOnce) {
         workers.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 const int mine = t * kRounds + round;
-                const uint32_t number = table.Add(Value(mine));
+                const uint32_t number = table.Add(Value(mine), &given[t]);
                 if (number == 0) {
                     ++wrong;
                     continue;
                 }
                 given[t].push_back(number);
                 const std::shared_ptr<int> found = table.Find(number);
-                if (found == nullptr || *found != mine) {
+                if (found == nullptr || *found != mine || table.TagOf(number) != &given[t]) {
                     ++wrong;
                 }
                 if (table.Remove(number) == nullptr || table.Find(number) != nullptr) {

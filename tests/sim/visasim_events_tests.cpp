@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -126,6 +127,13 @@ ViStatus _VI_FUNCH CountingHandler(ViSession, ViEventType, ViEvent, ViAddr) {
 ViStatus _VI_FUNCH SecondInstalled(ViSession, ViEventType, ViEvent, ViAddr user) {
     g_secondCalled = ++g_chainOrder;
     return user != nullptr ? VI_SUCCESS_NCHAIN : VI_SUCCESS;
+}
+
+// "0x1001", quoted, as the trace writes a session's number.
+std::string HexText(ViSession session) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\"0x%X\"", static_cast<unsigned>(session));
+    return text;
 }
 
 DWORD WINAPI SetAfterAWhile(void* event) {
@@ -540,11 +548,11 @@ TEST_F(VisasimEvents, RaisingDeliveringAndDroppingAreTraced) {
     const std::string event =
         "\"resource\": \"VXI0::24::INSTR\", \"op\": \"event\", \"event\": \"interrupt\", \"statusId\": \"0x80004C18\", "
         "\"level\": 3}";
-    const std::string toQueue = "\"op\": \"deliver\", \"session\": " + std::to_string(second) +
+    const std::string toQueue = "\"op\": \"deliver\", \"session\": " + HexText(second) +
                                 ", \"event\": \"interrupt\", \"statusId\": \"0x80004C18\", \"level\": 3, \"to\": \"queue\"}";
-    const std::string toHandler = "\"op\": \"deliver\", \"session\": " + std::to_string(session_) +
+    const std::string toHandler = "\"op\": \"deliver\", \"session\": " + HexText(session_) +
                                   ", \"event\": \"interrupt\", \"statusId\": \"0x80004C18\", \"level\": 3, \"to\": \"handler\"}";
-    const std::string dropped = "\"op\": \"drop\", \"session\": " + std::to_string(second) +
+    const std::string dropped = "\"op\": \"drop\", \"session\": " + HexText(second) +
                                 ", \"event\": \"interrupt\", \"statusId\": \"0x80004C18\", \"level\": 3, \"reason\": \"queue full\"}";
     EXPECT_EQ(TraceCount(event), 2u);
     EXPECT_EQ(TraceCount(toQueue), 1u);
