@@ -396,11 +396,8 @@ ViStatus SimUninstallHandler(ViSession vi, ViEventType type, ViHndlr handler, Vi
     return session->handlers.Uninstall(kind, handler, user) ? VI_SUCCESS : VI_ERROR_INV_HNDLR_REF;
 }
 
-void SimEventsAfterAccess(SimInstrument& instrument, bool wrote) {
+void SimEventsDeliverRaised(SimInstrument& instrument, bool wrote) {
     RegisterModel& model = *instrument.model;
-    if (!model.HasRaised() && !(wrote && model.HasPending())) {
-        return;
-    }
     EventHub* hub = Hub();
     if (hub == nullptr) {
         return;  // no memory for the events' state: nobody can have enabled any

@@ -33,8 +33,14 @@ ViStatus SimUninstallHandler(ViSession vi, ViEventType type, ViHndlr handler, Vi
 
 // After an access to the instrument's model, under the instrument's lock:
 // delivers what the access raised and, after a write, tells the timer when
-// the next event is due.
-void SimEventsAfterAccess(SimInstrument& instrument, bool wrote);
+// the next event is due. The test is inline, so that an access that raises
+// nothing and starts nothing costs two loads.
+void SimEventsDeliverRaised(SimInstrument& instrument, bool wrote);
+inline void SimEventsAfterAccess(SimInstrument& instrument, bool wrote) {
+    if (instrument.model->HasRaised() || (wrote && instrument.model->HasPending())) {
+        SimEventsDeliverRaised(instrument, wrote);
+    }
+}
 
 // A session is being closed: no event reaches it any more, a wait on it
 // returns, and the call waits for a handler of it that is running to return
