@@ -4,6 +4,7 @@
 #include <new>
 
 #include "sim/clock_time.h"
+#include "sim/event_sessions.h"
 #include "sim/simulator.h"
 #include "sim/trace_line.h"
 
@@ -135,6 +136,7 @@ BusAccess SimRead(SimInstrument& instrument, const char* op, uint64_t address, i
     if (Made(instrument)) {
         access = BusOf(instrument).Read(address, width, order, time);
         TraceAccess(instrument, op, address, access, time);
+        SimEventsAfterAccess(instrument, false);
     } else {
         access.error = BusError::Nothing;
         access.value = WidthMask(width);
@@ -152,6 +154,7 @@ BusAccess SimWrite(SimInstrument& instrument, const char* op, uint64_t address, 
         // Traced with the value written, not the register's result.
         access = BusOf(instrument).Write(address, width, order, value, time);
         TraceAccess(instrument, op, address, access, time);
+        SimEventsAfterAccess(instrument, true);
     } else {
         access.error = BusError::Nothing;
     }
@@ -167,6 +170,7 @@ BusMove SimMoveIn(SimInstrument& instrument, const SimMove& request, size_t coun
     if (Made(instrument)) {
         move = BusOf(instrument).MoveIn(request.address, request.increment, request.order, count, values, time);
         TraceMove(instrument, request, count, values, move, time);
+        SimEventsAfterAccess(instrument, false);
     } else {
         move.error = BusError::Nothing;
     }
@@ -182,6 +186,7 @@ BusMove SimMoveOut(SimInstrument& instrument, const SimMove& request, size_t cou
     if (Made(instrument)) {
         move = BusOf(instrument).MoveOut(request.address, request.increment, request.order, count, values, time);
         TraceMove(instrument, request, count, values, move, time);
+        SimEventsAfterAccess(instrument, true);
     } else {
         move.error = BusError::Nothing;
     }

@@ -48,6 +48,7 @@ struct SimSession {
     SessionSettings settings;  // an instrument session's settable attributes (visa_attributes.cpp)
     FoundNames found;          // a find list's names (visa_find.cpp)
     SessionAccess access;      // an instrument session's window (visa_access.cpp)
+    EventAction event;  // an event context's event
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -93,5 +94,12 @@ void SimDetach(bool processEnding);
 // refused, with why.
 void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
 void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
+// The clock's time in tenths of a microsecond, and the trace when it is on
+// (null otherwise), for the event threads.
+uint64_t SimClockTenths();
+class SimTrace;
+SimTrace* SimTraceIfOn();
+// Applies what is due in the instrument's model; under the instrument's lock.
+void SimAdvanceModel(SimInstrument& instrument);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);
