@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/sim_event_bench.h"
 #include "macro/macroext.h"
 #include "macro/visa_functions.h"
 #include "tests/harness/low_memory.h"
@@ -292,5 +293,5 @@ int main() {
     std::printf("sim (f) viFindRsrc over %d instruments (target 1 ms): all of them %.1f us, by a condition on "
                 "attributes %.1f us, one by its name %.1f us\n",
                 kFindInstruments, find.all, find.condition, find.one);
-    return 0;
+    return PrintEventLatencies(sim, manager) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "sim/clock_time.h"
+#include "sim/event_sessions.h"
 #include "sim/simulator.h"
 #include "sim/trace_line.h"
 
@@ -144,6 +145,7 @@ BusAccess SimRead(SimInstrument& instrument, const char* op, uint64_t address, i
         access = BusOf(instrument).Read(address, width, order, time);
         SimNoteBusError(instrument, op, address, RegisterError(access.error));
         TraceAccess(instrument, op, address, access, time);
+        SimEventsAfterAccess(instrument, false);
     } else {
         access.error = BusError::Nothing;
         access.value = WidthMask(width);
@@ -162,6 +164,7 @@ BusAccess SimWrite(SimInstrument& instrument, const char* op, uint64_t address, 
         access = BusOf(instrument).Write(address, width, order, value, time);
         SimNoteBusError(instrument, op, address, RegisterError(access.error));
         TraceAccess(instrument, op, address, access, time);
+        SimEventsAfterAccess(instrument, true);
     } else {
         access.error = BusError::Nothing;
     }
@@ -178,6 +181,7 @@ BusMove SimMoveIn(SimInstrument& instrument, const SimMove& request, size_t coun
         move = BusOf(instrument).MoveIn(request.address, request.increment, request.order, count, values, time);
         NoteMoveError(instrument, request, sizeof(T), move);
         TraceMove(instrument, request, count, values, move, time);
+        SimEventsAfterAccess(instrument, false);
     } else {
         move.error = BusError::Nothing;
     }
@@ -194,6 +198,7 @@ BusMove SimMoveOut(SimInstrument& instrument, const SimMove& request, size_t cou
         move = BusOf(instrument).MoveOut(request.address, request.increment, request.order, count, values, time);
         NoteMoveError(instrument, request, sizeof(T), move);
         TraceMove(instrument, request, count, values, move, time);
+        SimEventsAfterAccess(instrument, true);
     } else {
         move.error = BusError::Nothing;
     }

@@ -20,9 +20,22 @@ struct RegisterDefinition {
     std::vector<uint64_t> reads;  // values that successive reads return, the last one again and again
 };
 
+// An event that a rule raises instead of changing a register: a VXI signal
+// (its status word is 16 bits) or a VME interrupt at `level` 1 to 7 (its
+// status/ID is 32 bits).
+enum class EventKind { None, Signal, Interrupt };
+
+struct EventAction {
+    EventKind kind = EventKind::None;
+    uint32_t statusId = 0;
+    int level = 0;  // an interrupt's level; 0 for a signal
+};
+
 // When a write leaves (value & mask) == equals in register `trigger`, the bits
 // of `set` become 1 and those of `clear` 0 in register `target`, `afterUs`
-// microseconds after the write.
+// microseconds after the write; or, when `event` has a kind, that event is
+// raised then and no register changes. A rule whose "then" lists several
+// actions is held as one rule per action.
 // The longest delay of a rule: one day. A file that asks for more is refused.
 constexpr uint64_t kMaxAfterUs = 86400ull * 1000000ull;
 
@@ -34,6 +47,7 @@ struct RuleDefinition {
     uint64_t set = 0;
     uint64_t clear = 0;
     uint64_t afterUs = 0;  // at most kMaxAfterUs
+    EventAction event;
 };
 
 struct InstrumentDefinition {

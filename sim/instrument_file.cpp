@@ -27,6 +27,8 @@ const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readO
 const char* const kRuleKeys[] = {"when", "then", "description"};
 const char* const kWhenKeys[] = {"write", "mask", "equals"};
 const char* const kThenKeys[] = {"register", "set", "clear", "afterUs"};
+const char* const kSignalKeys[] = {"event", "statusId", "afterUs"};
+const char* const kInterruptKeys[] = {"event", "level", "statusId", "afterUs"};
 
 // Names appear in every trace line; longer ones are no names.
 constexpr size_t kMaxNameLength = 100;
@@ -147,7 +149,11 @@ private:
     bool Space(const Placed& value, int& space);
     bool Register(const Placed& value, RegisterDefinition& reg);
     bool RegisterList(const Placed& object, InstrumentDefinition& definition);
-    bool Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
+    bool Rule(const Placed& value, InstrumentDefinition& definition);
+    bool Action(const Placed& value, InstrumentDefinition& definition, RuleDefinition rule);
+    bool RegisterAction(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
+    bool EventAction(const Placed& value, RuleDefinition& rule);
+    bool AfterUs(const Placed& action, RuleDefinition& rule);
     bool RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
                        size_t& index);
 
@@ -378,14 +384,8 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
     if (!OptionalList(value, "rules", rules)) {
         return false;
     }
-    return rules.json == nullptr || Elements(rules, [&](const Placed& element) {
-               RuleDefinition rule;
-               if (!Rule(element, definition, rule)) {
-                   return false;
-               }
-               definition.rules.push_back(rule);
-               return true;
-           });
+    return rules.json == nullptr ||
+           Elements(rules, [&](const Placed& element) { return Rule(element, definition); });
 }
 
 bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definition) {
@@ -504,11 +504,14 @@ bool Checker::RegisterNamed(const Placed& object, const char* key, const Instrum
     return FailAt(name, "the rule names register " + name.json->dump() + ", which this instrument does not have");
 }
 
-bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule) {
+// A rule's "then" is one action or a list of them; each becomes a rule of
+// its own with the same condition.
+bool Checker::Rule(const Placed& value, InstrumentDefinition& definition) {
     if (!Object(value, "a rule", kRuleKeys) || !Required(value, "when", "a rule") ||
         !Required(value, "then", "a rule")) {
         return false;
     }
+    RuleDefinition rule;
     const Placed when = Member(value, "when");
     const Placed then = Member(value, "then");
     if (!Object(when, "a rule's \"when\"", kWhenKeys) || !Required(when, "write", "a rule's \"when\"") ||
@@ -524,15 +527,72 @@ bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDe
         return FailAt(Member(when, "equals"), "equals " + HexText(rule.equals) + " has bits outside mask " +
                                                   HexText(rule.mask) + ": the rule could never apply");
     }
+    if (!then.json->is_array()) {
+        return Action(then, definition, rule);
+    }
+    if (then.json->empty()) {
+        return FailAt(then, "a rule's \"then\" lists no action");
+    }
+    return Elements(then, [&](const Placed& action) { return Action(action, definition, rule); });
+}
+
+bool Checker::Action(const Placed& value, InstrumentDefinition& definition, RuleDefinition rule) {
+    const bool raisesEvent = value.json->is_object() && value.json->contains("event");
+    if (!(raisesEvent ? EventAction(value, rule) : RegisterAction(value, definition, rule)) || !AfterUs(value, rule)) {
+        return false;
+    }
+    definition.rules.push_back(rule);
+    return true;
+}
+
+bool Checker::RegisterAction(const Placed& then, InstrumentDefinition& definition, RuleDefinition& rule) {
     if (!Object(then, "a rule's \"then\"", kThenKeys) || !Required(then, "register", "a rule's \"then\"") ||
         !RegisterNamed(then, "register", definition, rule.target)) {
         return false;
     }
     const RegisterDefinition& target = definition.registers[rule.target];
-    if (!Bits(then, "set", target, rule.set) || !Bits(then, "clear", target, rule.clear)) {
+    return Bits(then, "set", target, rule.set) && Bits(then, "clear", target, rule.clear);
+}
+
+// {"event": "signal", "statusId": "0x4C18"} or
+// {"event": "interrupt", "level": 3, "statusId": "0x..."}.
+bool Checker::EventAction(const Placed& then, RuleDefinition& rule) {
+    const Placed kind = Member(then, "event");
+    const std::string* name = kind.json->is_string() ? &kind.json->get_ref<const std::string&>() : nullptr;
+    if (name == nullptr || (*name != "signal" && *name != "interrupt")) {
+        return FailAt(kind, "event must be \"signal\" or \"interrupt\", not " + kind.json->dump());
+    }
+    const bool signal = *name == "signal";
+    const char* what = signal ? "a signal event" : "an interrupt event";
+    if (!(signal ? Object(then, what, kSignalKeys) : Object(then, what, kInterruptKeys)) ||
+        !Required(then, "statusId", what) || (!signal && !Required(then, "level", what))) {
         return false;
     }
-    const Placed afterUs = Member(then, "afterUs");
+    rule.event.kind = signal ? EventKind::Signal : EventKind::Interrupt;
+    const Placed statusId = Member(then, "statusId");
+    uint64_t value = 0;
+    if (!Unsigned(statusId, "statusId", value)) {
+        return false;
+    }
+    const uint64_t limit = signal ? 0xFFFFu : 0xFFFFFFFFu;
+    if (value > limit) {
+        return FailAt(statusId, "statusId " + HexText(value) + " is wider than " +
+                                    (signal ? "a signal's 16 bits" : "an interrupt's 32 bits"));
+    }
+    rule.event.statusId = static_cast<uint32_t>(value);
+    if (signal) {
+        return true;
+    }
+    const Placed level = Member(then, "level");
+    if (!level.json->is_number_unsigned() || level.json->get<uint64_t>() < 1 || level.json->get<uint64_t>() > 7) {
+        return FailAt(level, "level " + level.json->dump() + ": an interrupt's level is 1 to 7");
+    }
+    rule.event.level = static_cast<int>(level.json->get<uint64_t>());
+    return true;
+}
+
+bool Checker::AfterUs(const Placed& action, RuleDefinition& rule) {
+    const Placed afterUs = Member(action, "afterUs");
     if (afterUs.json == nullptr) {
         return true;
     }

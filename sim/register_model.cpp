@@ -121,6 +121,26 @@ void RegisterModel::ApplyDueRules(AccessTime& time) {
 }
 
 void RegisterModel::Apply(const RuleDefinition& rule) {
+    if (rule.event.kind != EventKind::None) {
+        raised_.push_back(rule.event);
+        return;
+    }
     uint64_t& value = values_[rule.target];
     value = (value | rule.set) & ~rule.clear;
+}
+
+void RegisterModel::TakeRaised(std::vector<EventAction>& events) {
+    events.insert(events.end(), raised_.begin(), raised_.end());
+    raised_.clear();
+}
+
+bool RegisterModel::NextEventDue(uint64_t& dueUs) const {
+    bool found = false;
+    for (const PendingRule& pending : pending_) {
+        if (definition_.rules[pending.rule].event.kind != EventKind::None && (!found || pending.dueUs < dueUs)) {
+            dueUs = pending.dueUs;
+            found = true;
+        }
+    }
+    return found;
 }

@@ -46,6 +46,17 @@ public:
     // register again and again finds it once.
     uint64_t ReadAgain(size_t index);
 
+    // Events: a rule that raises one adds it to a list that the caller takes
+    // after each access, and a pending one says when it comes due, so that a
+    // timer can raise it then without waiting for the next access.
+    void Advance(AccessTime& time) { ApplyDueRules(time); }
+    bool HasRaised() const { return !raised_.empty(); }
+    bool HasPending() const { return !pending_.empty(); }
+    // Moves the raised events, in the order they came due, into `events`.
+    void TakeRaised(std::vector<EventAction>& events);
+    // The earliest time a pending event comes due; false when none is pending.
+    bool NextEventDue(uint64_t& dueUs) const;
+
 private:
     struct PendingRule {
         size_t rule;
@@ -64,4 +75,5 @@ private:
     std::vector<size_t> readsTaken_;  // per register: values of its sequence returned so far
     std::vector<size_t> byAddress_;   // register indices sorted by address
     std::vector<PendingRule> pending_;  // at most one per rule
+    std::vector<EventAction> raised_;   // raised and not yet taken
 };

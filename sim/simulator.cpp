@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
+#include "sim/clock_time.h"
+#include "sim/event_sessions.h"
 #include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
 #include "sim/instrument_file_identity.h"
@@ -138,6 +140,10 @@ bool CloseObject(SimState& state, ViObject number) {
     if (object == nullptr) {
         return false;
     }
+    if (object->kind == SimObjectKind::Instrument) {
+        // Before its event contexts close: waits for its running handler, which may use one.
+        SimEventsSessionClosed(number);
+    }
     // Taken out first: an object opened from it from now on sees it closed
     // and closes itself (SimAddObject), so none is left behind.
     for (const uint32_t child : state.objects.NumbersWhere(
@@ -222,11 +228,19 @@ ViStatus SimClose(ViObject object) {
     if (!CloseObject(*state, object)) {
         return VI_ERROR_INV_OBJECT;
     }
-    // A program that closes its resource manager is through with its
-    // instruments for now: the trace file ends at its last line, for the
-    // program to read.
-    if (wasManager && state->trace.enabled()) {
-        state->trace.Trim();
+    if (wasManager) {
+        // A program that closes its resource manager is through with its
+        // instruments for now: the trace file ends at its last line, for the
+        // program to read.
+        if (state->trace.enabled()) {
+            state->trace.Trim();
+        }
+        // The last one gone, the event threads end (here, outside every
+        // lock, and never under the loader lock).
+        if (state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
+                .empty()) {
+            SimEventsShutdown();
+        }
     }
     return VI_SUCCESS;
 }
@@ -314,6 +328,7 @@ const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
 }
 
 void SimDetach(bool processEnding) {
+    SimEventsDetach(processEnding);
     SimState* state = State();
     if (state == nullptr) {
         return;
@@ -384,4 +399,19 @@ void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why)
     if (state.trace.enabled()) {
         state.trace.Refusal(state.clock.TenthsOfMicroseconds(), &instrument.quotedResource, op, why);
     }
+}
+
+uint64_t SimClockTenths() {
+    SimState* state = State();
+    return state != nullptr ? state->clock.TenthsOfMicroseconds() : 0;
+}
+
+SimTrace* SimTraceIfOn() {
+    SimState* state = State();
+    return state != nullptr && state->trace.enabled() ? &state->trace : nullptr;
+}
+
+void SimAdvanceModel(SimInstrument& instrument) {
+    ClockTime time(g_state->clock);
+    instrument.model->Advance(time);
 }

@@ -57,6 +57,7 @@ struct SimSession {
     SessionSettings settings;  // an instrument session's settable attributes (visa_attributes.cpp)
     FoundNames found;          // a find list's names (visa_find.cpp)
     SessionAccess access;      // an instrument session's window (visa_access.cpp)
+    EventAction event;  // an event context's event
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -121,5 +122,12 @@ void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why)
 SimBusErrors SimBusErrorsOf(SimInstrument& instrument);
 // Counts a bus error of an access, under the instrument's lock.
 void SimNoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error);
+// The clock's time in tenths of a microsecond, and the trace when it is on
+// (null otherwise), for the event threads.
+uint64_t SimClockTenths();
+class SimTrace;
+SimTrace* SimTraceIfOn();
+// Applies what is due in the instrument's model; under the instrument's lock.
+void SimAdvanceModel(SimInstrument& instrument);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

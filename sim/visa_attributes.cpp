@@ -7,6 +7,7 @@
 
 #include "macro/visa_functions.h"
 #include "sim/sim_attributes.h"
+#include "sim/event_contexts.h"
 #include "sim/simulator.h"
 #include "sim/visa_locks.h"
 #include "visa/visa.h"
@@ -81,10 +82,13 @@ ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
     if (value == nullptr) {
         return VI_ERROR_USER_BUF;
     }
+    if (session->kind == SimObjectKind::Event) {
+        return EventContextAttribute(*session, attribute, value);
+    }
     if (session->kind == SimObjectKind::Instrument && SimBusErrorAttribute(*session->instrument, attribute, value)) {
         return VI_SUCCESS;
     }
-    // Find lists and event contexts answer none here.
+    // Find lists answer none.
     if (!HasAttributes(*session)) {
         return VI_ERROR_NSUP_ATTR;
     }
@@ -95,6 +99,9 @@ ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState valu
     const std::shared_ptr<SimSession> session = SimSessionOf(vi);
     if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
+    }
+    if (session->kind == SimObjectKind::Event) {
+        return SetEventContextAttribute(*session, attribute);
     }
     if (!HasAttributes(*session)) {
         return VI_ERROR_NSUP_ATTR;

@@ -2,6 +2,7 @@
 // and aliases, on a resource manager session.
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "sim/resource_expression.h"
 #include "sim/session_attributes.h"
 #include "sim/simulator.h"
+#include "sim/trace_line.h"
 #include "sim/visa_locks.h"
 #include "visa/visa.h"
 
@@ -113,6 +115,23 @@ SimInstrument* InstrumentNamed(const std::string& name, const ResourceName* pars
     return nullptr;
 }
 
+// The trace's line of a find: the expression as the program gave it, and
+// how many instruments it found, or why it found none.
+void TraceFind(const char* expression, uint32_t found, ViStatus status) {
+    SimTrace& trace = SimTraceOf();
+    if (!trace.enabled()) {
+        return;
+    }
+    const std::string quoted = nlohmann::json(expression != nullptr ? expression : "")
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    TraceLine line(SimClockOf().TenthsOfMicroseconds());
+    line.Json("resource", "null").Text("op", "viFindRsrc").Json("expression", quoted.c_str()).Number("count", found);
+    if (status == VI_ERROR_INV_EXPR) {
+        line.Text("error", "malformed expression");
+    }
+    trace.Write(line);
+}
+
 ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViPUInt32 count, ViChar desc[]) {
     if (list != nullptr) {
         *list = VI_NULL;
@@ -125,18 +144,19 @@ ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViP
         return VI_ERROR_INV_OBJECT;
     }
     ResourceExpression expression;
-    if (expr == nullptr || !expression.Parse(expr)) {
-        return VI_ERROR_INV_EXPR;
-    }
+    bool wellFormed = expr != nullptr && expression.Parse(expr);
     std::vector<const AttributeRow*> rows;
-    for (const std::string& name : expression.AttributeNames()) {
-        const AttributeRow* row = FindAttributeNamed(name);
-        if (row == nullptr) {
-            return VI_ERROR_INV_EXPR;  // no attribute of that name
-        }
+    for (size_t i = 0; wellFormed && i < expression.AttributeNames().size(); ++i) {
+        const AttributeRow* row = FindAttributeNamed(expression.AttributeNames()[i]);
+        wellFormed = row != nullptr;  // no attribute of that name
         rows.push_back(row);
     }
+    if (!wellFormed) {
+        TraceFind(expr, 0, VI_ERROR_INV_EXPR);
+        return VI_ERROR_INV_EXPR;
+    }
     std::vector<std::string> names = Matching(expression, rows);
+    TraceFind(expr, static_cast<uint32_t>(names.size()), VI_SUCCESS);
     if (names.empty()) {
         return VI_ERROR_RSRC_NFOUND;
     }

@@ -29,5 +29,6 @@ void LabSessions(ViSession manager);
 void LabFind(ViSession manager);
 void LabLocks(ViSession manager);
 void LabMemory(ViSession manager);
+void LabEvents(ViSession manager);
 
 #endif

@@ -16,6 +16,7 @@ static const struct LabArea kAreas[] = {
     {"find", LabFind},
     {"locks", LabLocks},
     {"memory", LabMemory},
+    {"events", LabEvents},
 };
 
 int main(void) {

@@ -170,6 +170,25 @@ TEST(SessionAttributesTest, ALongestModelNameFillsTheWholeBufferAndNoMore) {
     EXPECT_EQ(longer.bytes[255], '\0');
 }
 
+TEST(SessionAttributesTest, TheMemoryReachesFromTheLowestRegisterOrBlockToTheEndOfTheHighest) {
+    Fixture f;
+    MemoryBlockDefinition samples;
+    samples.name = "SAMPLES";
+    samples.address = 0x1000;
+    samples.size = 0x400;
+    f.definition.memory.blocks = {samples};
+    ViBusAddress base = 0;
+    ViBusSize size = 0;
+    ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MEM_BASE, &base), VI_SUCCESS);
+    ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MEM_SIZE, &size), VI_SUCCESS);
+    EXPECT_EQ(base, 0x100u);
+    EXPECT_EQ(size, 0x1300u);
+    f.definition.registers.clear();
+    f.definition.memory.blocks.clear();
+    ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MEM_SIZE, &size), VI_SUCCESS);
+    EXPECT_EQ(size, 0u);
+}
+
 TEST(SessionAttributesTest, AMappedWindowReportsItsPlace) {
     Fixture f;
     Guarded unmapped;
