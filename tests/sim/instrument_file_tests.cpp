@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/instrument_file.h"
+#include "common/text_decoding.h"
 #include "sim/text_file.h"
 
 namespace {
@@ -155,13 +156,13 @@ TEST(InstrumentFile, TextIsDecodedFromTheWaysWindowsToolsWriteIt) {
     }
     for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + json, little, big, json}) {
         std::string text;
-        ASSERT_TRUE(DecodeTextBytes(bytes, text));
+        ASSERT_TRUE(DecodeTextFile(bytes, &text).ok());
         EXPECT_EQ(text, json);
         EXPECT_TRUE(ParseInstrumentText(text, "lab.json").ok());
     }
     std::string odd = little + "x";
     std::string text;
-    EXPECT_FALSE(DecodeTextBytes(odd, text));
+    EXPECT_FALSE(DecodeTextFile(odd, &text).ok());
 }
 
 TEST(InstrumentFile, AFileThatCannotBeOpenedIsNamed) {

@@ -27,11 +27,3 @@ bool Utf8ToAnsi(const std::string& text, std::string* ansi);
 // True when the text is valid UTF-8.
 bool IsValidUtf8(const std::string& text);
 
-// The text of a file as Windows tools write it, as UTF-8: UTF-8 with or
-// without a byte-order mark (the mark removed), or UTF-16 little- or
-// big-endian with a byte-order mark (what Windows PowerShell 5 writes for
-// `>`). False with `problem` saying why for UTF-16 that is not whole or not
-// valid, for text that looks like UTF-16 without a mark, and for bytes that
-// are not text (a zero byte, a control character other than tab, line ends
-// and form feed, or what is not UTF-8).
-bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* problem);
