@@ -82,7 +82,7 @@ void PrintPlan(const RestorePlan& plan, const std::string& heading) {
 int DryRun(const BackupFile& file, const std::string& source, const std::string& rightsNote) {
     RestorePlan plan;
     std::string problem;
-    if (!PlanRestore(file, rightsNote.empty(), &plan, &problem)) {
+    if (!PlanRestore(file, CallerWriteAccess() == WriteProblem::kNone, &plan, &problem)) {
         Complain("import: " + problem);
         return kExitRefused;
     }
