@@ -89,7 +89,9 @@ bool ReadSettingNow(const NamedSetting& setting, bool callerMayWrite, SettingNow
         return false;
     }
     if (now->state.source != SettingSource::kUnreadable) {
-        now->state.source = now->stored ? SettingSource::kStored : SettingSource::kDefault;
+        // A value under an older name that the getter reads counts as stored.
+        const bool stored = now->stored || HoldsStoredValue(setting);
+        now->state.source = stored ? SettingSource::kStored : SettingSource::kDefault;
     }
     return true;
 }
