@@ -283,6 +283,20 @@ TEST_F(SuitecfgSettings, TheMinimumVersionIsReadAsTheDriverGateReadsIt) {
     EXPECT_EQ(Suitecfg({"get", "1394VersionCheck"}).out, "(no minimum)\n");
 }
 
+// An unknown name under --json: the object names what was asked, and its
+// "error" carries the message of standard error.
+TEST_F(SuitecfgSettings, GetOfAnUnknownSettingWithJsonGivesTheErrorObject) {
+    InstallSuite();
+    SuitecfgRun run = Suitecfg({"get", "NoSuch", "--json"});
+    EXPECT_EQ(run.exitCode, 2u) << Describe(run);
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << run.out;
+    EXPECT_EQ(json["name"], "NoSuch");
+    EXPECT_EQ(json["error"]["kind"], "usage");
+    EXPECT_EQ("suitecfg: " + json["error"]["message"].get<std::string>() + "\n", run.err);
+    EXPECT_NE(run.err.find("get: unknown setting 'NoSuch'"), std::string::npos) << run.err;
+}
+
 TEST_F(SuitecfgSettings, GetJsonGivesTheSettingAsShowJsonDoes) {
     InstallSuite();
     StoreText(kVisaInfoKey, "Logging", "ods");
@@ -456,7 +470,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); 'suitecfg show' lists the settings"},
         RefusalCase{{"set", "Gpib32Status\tx", "3"}, "unknown setting 'Gpib32Status\\tx'"},
         RefusalCase{{"get", "NoSuchSetting"}, "get: unknown setting 'NoSuchSetting'"},
-        RefusalCase{{"get", "NoSuchSetting", "--json"}, "get: unknown setting 'NoSuchSetting'"},
         RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds", 1},
         RefusalCase{{"set", "WaitForIOReadyMilliseconds", "0"},
                     "'0' is out of range; accepted: a whole number of milliseconds from 1 to 2147483647"},

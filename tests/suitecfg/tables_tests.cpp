@@ -412,7 +412,8 @@ TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
                               {"installed", true},
                               {"copyrightText", "Copyright (C) GPIB-32 double complete/gpib-32.dll"},
                               {"boards", {{"GPIB0", true}, {"GPIB7", true}}}}));
-    // No library: the same keys, exit code 1 and the reason on standard error.
+    // No library: the same keys, then the error; exit code 1 and the reason
+    // on standard error.
     run = SuitecfgBesideLibraries(Gpib32DoubleFolder("none"), {"gpib", "--json"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("suitecfg: gpib: "), std::string::npos) << run.err;
@@ -420,7 +421,9 @@ TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
               (nlohmann::json{{"gpib32Status", 99},
                               {"installed", false},
                               {"copyrightText", nullptr},
-                              {"boards", nlohmann::json::object()}}));
+                              {"boards", nlohmann::json::object()},
+                              {"error",
+                               {{"kind", "refused"}, {"message", "gpib: A non-Zantrel 488 library is not installed."}}}}));
 }
 
 TEST_F(SuitecfgTables, InterfacesOnAnEmptyConfiguration) {

@@ -4,6 +4,7 @@
 #include "tools/suitecfg/console_interrupts.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/json_failure.h"
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/setting_json.h"
@@ -79,8 +80,13 @@ int Change(const char* command, const NamedSetting& setting, const PlannedWrite&
 }  // namespace
 
 int RunGet(const Request& request) {
-    const NamedSetting* setting = KnownSetting("get", request.name);
+    const NamedSetting* setting = FindSetting(request.name);
     if (setting == nullptr) {
+        const std::string message = "get: " + UnknownSettingProblem(request.name);
+        if (request.json) {
+            return FailWithJson({{"name", request.name}}, kExitUsage, message);
+        }
+        Complain(message);
         return kExitUsage;
     }
     const SettingState state = ReadSettingState(*setting, CallerMayWrite());
