@@ -88,6 +88,20 @@ std::wstring AnsiToWide(const std::string& text) {
     return ToWide(CP_ACP, 0, text, &exact);
 }
 
+std::string WideToAnsi(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) {
+        return std::string();
+    }
+    std::string narrow(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), length, &narrow[0], needed, nullptr, nullptr);
+    return narrow;
+}
+
 bool FitsAnsiCodePage(const std::wstring& text) {
     if (GetACP() == CP_UTF8) {
         return true;

@@ -15,6 +15,10 @@ std::string AnsiToUtf8(const std::string& text);
 // The support layer's narrow text (ANSI code page) as UTF-16.
 std::wstring AnsiToWide(const std::string& text);
 
+// UTF-16 text in the ANSI code page as the system's narrow registry calls
+// give it (a character the code page lacks becomes its look-alike or "?").
+std::string WideToAnsi(const std::wstring& text);
+
 // True when every character of the text has its own form in the ANSI code
 // page: read through that code page, the text arrives whole (no "?" in place
 // of a character, no look-alike such as "a" for Greek alpha).
