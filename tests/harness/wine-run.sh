@@ -59,8 +59,9 @@ export WINEARCH=win64
 
 if [ "${1:-}" = "--stop" ]; then
     [ $# -ge 2 ] || { echo "usage: wine-run.sh --stop PREFIX" >&2; exit 2; }
+    # A prefix that was never made has no server to stop: nothing to do.
+    [ -d "$2" ] || exit 0
     # wineserver takes only an absolute prefix.
-    [ -d "$2" ] || { echo "wine-run.sh: no prefix $2" >&2; exit 2; }
     WINEPREFIX=$(cd "$2" && pwd) "$WINESERVER" -k 2>/dev/null || true
     exit 0
 fi

@@ -1,7 +1,7 @@
-# Writes the C example of README.md's section "Using the DLL from a client"
-# (its first ```c block) to OUTPUT, as printed; the file is rewritten only
-# when the example changed.
-#   cmake -DREADME=README.md -DOUTPUT=example.c -P extract_readme_c_example.cmake
+# Writes the C example of the section "Using the DLL from a client" (in
+# doc/CLIENTS.md; its first ```c block) to OUTPUT, as printed; the file is
+# rewritten only when the example changed.
+#   cmake -DREADME=doc/CLIENTS.md -DOUTPUT=example.c -P extract_readme_c_example.cmake
 file(READ "${README}" readme)
 set(heading "## Using the DLL from a client")
 string(FIND "${readme}" "${heading}" section_start)

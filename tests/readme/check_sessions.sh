@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the tool sessions of README.md as printed and compares what they
-# print with what the README shows, so that a README that has drifted from
-# the tools fails a test.
+# Runs the tool sessions of the project's documents (README.md and doc/*.md)
+# as printed and compares what they print with what the document shows, so
+# that a document that has drifted from the tools fails a test.
 #
 #   check_sessions.sh PROJECT_ROOT
 #
@@ -19,17 +19,20 @@
 # Wine prefix); it is removed at the end.
 set -uo pipefail
 root=$(cd "${1:?usage: check_sessions.sh PROJECT_ROOT}" && pwd)
-readme="$root/README.md"
+documents=("$root/README.md" "$root"/doc/*.md)
 work=$(mktemp -d)
 trap 'bash "$root/scripts/simulate-suite.sh" --remove >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 # ---- Reading the sessions -----------------------------------------------------
 
-# Per command: its text, its README line, the file of its expected output.
+# Per command: its text, its document and line, the file of its expected
+# output.
 commands=()
 command_lines=()
 session_of=()
 sessions=0
+for document in "${documents[@]}"; do
+name=${document#"$root/"}
 in_session=0
 number=0
 while IFS= read -r line || [ -n "$line" ]; do
@@ -48,18 +51,19 @@ while IFS= read -r line || [ -n "$line" ]; do
     fi
     if [ "${line:0:2}" = '$ ' ]; then
         commands+=("${line:2}")
-        command_lines+=("$number")
+        command_lines+=("$name:$number")
         session_of+=("$sessions")
         : >"$work/expected.$((${#commands[@]} - 1))"
     elif [ ${#commands[@]} -eq 0 ] || [ "${session_of[-1]}" != "$sessions" ]; then
-        echo "README.md:$number: a session must begin with a command (\$ ...)"
+        echo "$name:$number: a session must begin with a command (\$ ...)"
         exit 1
     else
         printf '%s\n' "$line" >>"$work/expected.$((${#commands[@]} - 1))"
     fi
-done <"$readme"
+done <"$document"
+done
 if [ ${#commands[@]} -eq 0 ]; then
-    echo "README.md holds no sessions (\`\`\`console blocks): nothing was checked"
+    echo "the documents hold no sessions (\`\`\`console blocks): nothing was checked"
     exit 1
 fi
 
@@ -155,14 +159,14 @@ for i in "${!commands[@]}"; do
     read_lines actual "$work/actual.$i"
     if ! matches expected actual; then
         failed=$((failed + 1))
-        echo "README.md:${command_lines[$i]}: the output differs"
+        echo "${command_lines[$i]}: the output differs"
         echo "\$ ${commands[$i]}"
-        echo "--- expected (README.md)"
+        echo "--- expected (${command_lines[$i]%:*})"
         [ ${#expected[@]} -eq 0 ] || printf '%s\n' "${expected[@]}"
         echo "--- actual"
         [ ${#actual[@]} -eq 0 ] || printf '%s\n' "${actual[@]}"
         echo "---"
     fi
 done
-echo "checked ${#commands[@]} commands in $sessions sessions of README.md: $failed differ"
+echo "checked ${#commands[@]} commands in $sessions sessions of README.md and doc/: $failed differ"
 [ $failed -eq 0 ]

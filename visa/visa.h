@@ -1,0 +1,460 @@
+/*
+ * visa.h - the VISA C API, as the public VISA standard defines it, for
+ * programs built against visasim, the simulated VISA library of macroext:
+ * every type, constant and operation a register-based or message-based
+ * instrument program uses. Written for this product, and the one VISA
+ * declaration of its own code too.
+ *
+ * A program built against the standard's own header builds against this
+ * one unchanged: put this header's folder (include/visasim in the SDK) on
+ * the include path and link visa32 (or, in a 64-bit program, visa64).
+ */
+#ifndef VISASIM_VISA_H
+#define VISASIM_VISA_H
+
+#include <stdarg.h>
+
+#include "visatype.h"
+
+#if defined(__cplusplus) || defined(__cplusplus__)
+extern "C" {
+#endif
+
+/* Types of the operations. Bus addresses, sizes and attribute values are as
+ * wide as a pointer; the Ex operations take 64-bit offsets everywhere. */
+#if defined(_WIN64) || (defined(__LP64__) && !defined(_WIN32))
+typedef ViUInt64 ViBusAddress;
+typedef ViUInt64 ViBusSize;
+typedef ViUInt64 ViAttrState;
+#else
+typedef ViUInt32 ViBusAddress;
+typedef ViUInt32 ViBusSize;
+typedef ViUInt32 ViAttrState;
+#endif
+typedef ViUInt64 ViBusAddress64;
+typedef ViBusAddress64 _VI_PTR ViPBusAddress64;
+typedef ViBusAddress _VI_PTR ViPBusAddress;
+typedef ViBusSize _VI_PTR ViPBusSize;
+typedef ViAttrState _VI_PTR ViPAttrState;
+
+typedef ViUInt32 ViEventType;
+typedef ViEventType _VI_PTR ViPEventType;
+typedef ViEventType _VI_PTR ViAEventType;
+typedef void _VI_PTR ViPAttrValue;
+typedef ViAttr _VI_PTR ViPAttr;
+typedef ViAttr _VI_PTR ViAAttr;
+typedef ViString ViKeyId;
+typedef ViPString ViPKeyId;
+typedef ViConstString ViConstKeyId;
+typedef ViUInt32 ViJobId;
+typedef ViJobId _VI_PTR ViPJobId;
+typedef ViUInt32 ViAccessMode;
+typedef ViAccessMode _VI_PTR ViPAccessMode;
+typedef ViUInt32 ViEventFilter;
+typedef va_list ViVAList;
+typedef ViObject ViEvent;
+typedef ViEvent _VI_PTR ViPEvent;
+typedef ViObject ViFindList;
+typedef ViFindList _VI_PTR ViPFindList;
+
+/* An event handler, called with the session, the event's type, its context
+ * and the handle given when it was installed. */
+typedef ViStatus(_VI_FUNCH _VI_PTR ViHndlr)(ViSession vi, ViEventType eventType, ViEvent event, ViAddr userHandle);
+
+/* ---- Resource manager, sessions and attributes ---- */
+ViStatus _VI_FUNC viOpenDefaultRM(ViPSession vi);
+ViStatus _VI_FUNC viGetDefaultRM(ViPSession vi);
+ViStatus _VI_FUNC viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar _VI_FAR desc[]);
+ViStatus _VI_FUNC viFindNext(ViFindList vi, ViChar _VI_FAR desc[]);
+ViStatus _VI_FUNC viParseRsrc(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum);
+ViStatus _VI_FUNC viParseRsrcEx(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum,
+                                ViChar _VI_FAR rsrcClass[], ViChar _VI_FAR expandedUnaliasedName[],
+                                ViChar _VI_FAR aliasIfExists[]);
+ViStatus _VI_FUNC viOpen(ViSession sesn, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViPSession vi);
+ViStatus _VI_FUNC viClose(ViObject vi);
+ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attrName, ViAttrState attrValue);
+ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attrName, void _VI_PTR attrValue);
+ViStatus _VI_FUNC viStatusDesc(ViObject vi, ViStatus status, ViChar _VI_FAR desc[]);
+ViStatus _VI_FUNC viTerminate(ViObject vi, ViUInt16 degree, ViJobId jobId);
+
+ViStatus _VI_FUNC viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
+                         ViChar _VI_FAR accessKey[]);
+ViStatus _VI_FUNC viUnlock(ViSession vi);
+
+/* ---- Events ---- */
+ViStatus _VI_FUNC viEnableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism, ViEventFilter context);
+ViStatus _VI_FUNC viDisableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism);
+ViStatus _VI_FUNC viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt16 mechanism);
+ViStatus _VI_FUNC viWaitOnEvent(ViSession vi, ViEventType inEventType, ViUInt32 timeout, ViPEventType outEventType,
+                                ViPEvent outContext);
+ViStatus _VI_FUNC viInstallHandler(ViSession vi, ViEventType eventType, ViHndlr handler, ViAddr userHandle);
+ViStatus _VI_FUNC viUninstallHandler(ViSession vi, ViEventType eventType, ViHndlr handler, ViAddr userHandle);
+
+/* ---- Basic and formatted I/O ---- */
+ViStatus _VI_FUNC viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus _VI_FUNC viReadAsync(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPJobId jobId);
+ViStatus _VI_FUNC viReadToFile(ViSession vi, ViConstString filename, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus _VI_FUNC viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus _VI_FUNC viWriteAsync(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPJobId jobId);
+ViStatus _VI_FUNC viWriteFromFile(ViSession vi, ViConstString filename, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus _VI_FUNC viAssertTrigger(ViSession vi, ViUInt16 protocol);
+ViStatus _VI_FUNC viReadSTB(ViSession vi, ViPUInt16 status);
+ViStatus _VI_FUNC viClear(ViSession vi);
+
+ViStatus _VI_FUNC viSetBuf(ViSession vi, ViUInt16 mask, ViUInt32 size);
+ViStatus _VI_FUNC viFlush(ViSession vi, ViUInt16 mask);
+ViStatus _VI_FUNC viBufWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus _VI_FUNC viBufRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt);
+
+ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...);
+ViStatus _VI_FUNC viVPrintf(ViSession vi, ViConstString writeFmt, ViVAList params);
+ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, ...);
+ViStatus _VI_FUNC viVSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, ViVAList parms);
+ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...);
+ViStatus _VI_FUNC viVScanf(ViSession vi, ViConstString readFmt, ViVAList arglist);
+ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, ...);
+ViStatus _VI_FUNC viVSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, ViVAList arglist);
+ViStatus _VI_FUNCC viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...);
+ViStatus _VI_FUNC viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ViVAList params);
+
+/* ---- Memory I/O ---- */
+ViStatus _VI_FUNC viIn8(ViSession vi, ViUInt16 space, ViBusAddress offset, ViPUInt8 val8);
+ViStatus _VI_FUNC viOut8(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt8 val8);
+ViStatus _VI_FUNC viIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViPUInt16 val16);
+ViStatus _VI_FUNC viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16 val16);
+ViStatus _VI_FUNC viIn32(ViSession vi, ViUInt16 space, ViBusAddress offset, ViPUInt32 val32);
+ViStatus _VI_FUNC viOut32(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt32 val32);
+ViStatus _VI_FUNC viIn64(ViSession vi, ViUInt16 space, ViBusAddress offset, ViPUInt64 val64);
+ViStatus _VI_FUNC viOut64(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt64 val64);
+
+ViStatus _VI_FUNC viIn8Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViPUInt8 val8);
+ViStatus _VI_FUNC viOut8Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViUInt8 val8);
+ViStatus _VI_FUNC viIn16Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViPUInt16 val16);
+ViStatus _VI_FUNC viOut16Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViUInt16 val16);
+ViStatus _VI_FUNC viIn32Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViPUInt32 val32);
+ViStatus _VI_FUNC viOut32Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViUInt32 val32);
+ViStatus _VI_FUNC viIn64Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViPUInt64 val64);
+ViStatus _VI_FUNC viOut64Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViUInt64 val64);
+
+ViStatus _VI_FUNC viMoveIn8(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt8 buf8);
+ViStatus _VI_FUNC viMoveOut8(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt8 buf8);
+ViStatus _VI_FUNC viMoveIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt16 buf16);
+ViStatus _VI_FUNC viMoveOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt16 buf16);
+ViStatus _VI_FUNC viMoveIn32(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt32 buf32);
+ViStatus _VI_FUNC viMoveOut32(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt32 buf32);
+ViStatus _VI_FUNC viMoveIn64(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt64 buf64);
+ViStatus _VI_FUNC viMoveOut64(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize length, ViAUInt64 buf64);
+
+ViStatus _VI_FUNC viMoveIn8Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length, ViAUInt8 buf8);
+ViStatus _VI_FUNC viMoveOut8Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length, ViAUInt8 buf8);
+ViStatus _VI_FUNC viMoveIn16Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length,
+                               ViAUInt16 buf16);
+ViStatus _VI_FUNC viMoveOut16Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length,
+                                ViAUInt16 buf16);
+ViStatus _VI_FUNC viMoveIn32Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length,
+                               ViAUInt32 buf32);
+ViStatus _VI_FUNC viMoveOut32Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length,
+                                ViAUInt32 buf32);
+ViStatus _VI_FUNC viMoveIn64Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length,
+                               ViAUInt64 buf64);
+ViStatus _VI_FUNC viMoveOut64Ex(ViSession vi, ViUInt16 space, ViBusAddress64 offset, ViBusSize length,
+                                ViAUInt64 buf64);
+
+ViStatus _VI_FUNC viMove(ViSession vi, ViUInt16 srcSpace, ViBusAddress srcOffset, ViUInt16 srcWidth,
+                         ViUInt16 destSpace, ViBusAddress destOffset, ViUInt16 destWidth, ViBusSize srcLength);
+ViStatus _VI_FUNC viMoveAsync(ViSession vi, ViUInt16 srcSpace, ViBusAddress srcOffset, ViUInt16 srcWidth,
+                              ViUInt16 destSpace, ViBusAddress destOffset, ViUInt16 destWidth, ViBusSize srcLength,
+                              ViPJobId jobId);
+ViStatus _VI_FUNC viMoveEx(ViSession vi, ViUInt16 srcSpace, ViBusAddress64 srcOffset, ViUInt16 srcWidth,
+                           ViUInt16 destSpace, ViBusAddress64 destOffset, ViUInt16 destWidth, ViBusSize srcLength);
+ViStatus _VI_FUNC viMoveAsyncEx(ViSession vi, ViUInt16 srcSpace, ViBusAddress64 srcOffset, ViUInt16 srcWidth,
+                                ViUInt16 destSpace, ViBusAddress64 destOffset, ViUInt16 destWidth,
+                                ViBusSize srcLength, ViPJobId jobId);
+
+ViStatus _VI_FUNC viMapAddress(ViSession vi, ViUInt16 mapSpace, ViBusAddress mapOffset, ViBusSize mapSize,
+                               ViBoolean access, ViAddr suggested, ViPAddr address);
+ViStatus _VI_FUNC viMapAddressEx(ViSession vi, ViUInt16 mapSpace, ViBusAddress64 mapOffset, ViBusSize mapSize,
+                                 ViBoolean access, ViAddr suggested, ViPAddr address);
+ViStatus _VI_FUNC viUnmapAddress(ViSession vi);
+
+void _VI_FUNC viPeek8(ViSession vi, ViAddr address, ViPUInt8 val8);
+void _VI_FUNC viPoke8(ViSession vi, ViAddr address, ViUInt8 val8);
+void _VI_FUNC viPeek16(ViSession vi, ViAddr address, ViPUInt16 val16);
+void _VI_FUNC viPoke16(ViSession vi, ViAddr address, ViUInt16 val16);
+void _VI_FUNC viPeek32(ViSession vi, ViAddr address, ViPUInt32 val32);
+void _VI_FUNC viPoke32(ViSession vi, ViAddr address, ViUInt32 val32);
+void _VI_FUNC viPeek64(ViSession vi, ViAddr address, ViPUInt64 val64);
+void _VI_FUNC viPoke64(ViSession vi, ViAddr address, ViUInt64 val64);
+
+/* ---- Shared memory ---- */
+ViStatus _VI_FUNC viMemAlloc(ViSession vi, ViBusSize size, ViPBusAddress offset);
+ViStatus _VI_FUNC viMemFree(ViSession vi, ViBusAddress offset);
+ViStatus _VI_FUNC viMemAllocEx(ViSession vi, ViBusSize size, ViPBusAddress64 offset);
+ViStatus _VI_FUNC viMemFreeEx(ViSession vi, ViBusAddress64 offset);
+
+/* ---- Interface-specific operations ---- */
+ViStatus _VI_FUNC viGpibControlREN(ViSession vi, ViUInt16 mode);
+ViStatus _VI_FUNC viGpibControlATN(ViSession vi, ViUInt16 mode);
+ViStatus _VI_FUNC viGpibSendIFC(ViSession vi);
+ViStatus _VI_FUNC viGpibCommand(ViSession vi, ViConstBuf cmd, ViUInt32 cnt, ViPUInt32 retCnt);
+ViStatus _VI_FUNC viGpibPassControl(ViSession vi, ViUInt16 primAddr, ViUInt16 secAddr);
+ViStatus _VI_FUNC viVxiCommandQuery(ViSession vi, ViUInt16 mode, ViUInt32 cmd, ViPUInt32 response);
+ViStatus _VI_FUNC viAssertUtilSignal(ViSession vi, ViUInt16 line);
+ViStatus _VI_FUNC viAssertIntrSignal(ViSession vi, ViInt16 mode, ViUInt32 statusID);
+ViStatus _VI_FUNC viMapTrigger(ViSession vi, ViInt16 trigSrc, ViInt16 trigDest, ViUInt16 mode);
+ViStatus _VI_FUNC viUnmapTrigger(ViSession vi, ViInt16 trigSrc, ViInt16 trigDest);
+ViStatus _VI_FUNC viUsbControlOut(ViSession vi, ViInt16 bmRequestType, ViInt16 bRequest, ViUInt16 wValue,
+                                  ViUInt16 wIndex, ViUInt16 wLength, ViConstBuf buf);
+ViStatus _VI_FUNC viUsbControlIn(ViSession vi, ViInt16 bmRequestType, ViInt16 bRequest, ViUInt16 wValue,
+                                 ViUInt16 wIndex, ViUInt16 wLength, ViPBuf buf, ViPUInt16 retCnt);
+
+/* Interface types (VI_ATTR_INTF_TYPE) */
+#define VI_INTF_GPIB                     (1)
+#define VI_INTF_VXI                      (2)
+#define VI_INTF_GPIB_VXI                 (3)
+#define VI_INTF_ASRL                     (4)
+#define VI_INTF_PXI                      (5)
+#define VI_INTF_TCPIP                    (6)
+#define VI_INTF_USB                      (7)
+
+/* Address spaces */
+#define VI_LOCAL_SPACE                   (0)
+#define VI_A16_SPACE                     (1)
+#define VI_A24_SPACE                     (2)
+#define VI_A32_SPACE                     (3)
+#define VI_A64_SPACE                     (4)
+#define VI_OPAQUE_SPACE                  (0xFFFF)
+
+/* Attributes, with the type of each one's value */
+#define VI_ATTR_RSRC_CLASS               (0xBFFF0001UL)                /* ViString */
+#define VI_ATTR_RSRC_NAME                (0xBFFF0002UL)                /* ViString */
+#define VI_ATTR_RSRC_IMPL_VERSION        (0x3FFF0003UL)                /* ViUInt32 */
+#define VI_ATTR_RSRC_LOCK_STATE          (0x3FFF0004UL)                /* ViUInt32 */
+#define VI_ATTR_MAX_QUEUE_LENGTH         (0x3FFF0005UL)                /* ViUInt32 */
+#define VI_ATTR_SEND_END_EN              (0x3FFF0016UL)                /* ViUInt16 */
+#define VI_ATTR_TERMCHAR                 (0x3FFF0018UL)                /* ViUInt8 */
+#define VI_ATTR_TMO_VALUE                (0x3FFF001AUL)                /* ViUInt32 */
+#define VI_ATTR_IO_PROT                  (0x3FFF001CUL)                /* ViUInt16 */
+#define VI_ATTR_SUPPRESS_END_EN          (0x3FFF0036UL)                /* ViUInt16 */
+#define VI_ATTR_TERMCHAR_EN              (0x3FFF0038UL)                /* ViUInt16 */
+#define VI_ATTR_DEST_ACCESS_PRIV         (0x3FFF0039UL)                /* ViUInt16 */
+#define VI_ATTR_DEST_BYTE_ORDER          (0x3FFF003AUL)                /* ViUInt16 */
+#define VI_ATTR_SRC_ACCESS_PRIV          (0x3FFF003CUL)                /* ViUInt16 */
+#define VI_ATTR_SRC_BYTE_ORDER           (0x3FFF003DUL)                /* ViUInt16 */
+#define VI_ATTR_SRC_INCREMENT            (0x3FFF0040UL)                /* ViInt32 */
+#define VI_ATTR_DEST_INCREMENT           (0x3FFF0041UL)                /* ViInt32 */
+#define VI_ATTR_WIN_ACCESS_PRIV          (0x3FFF0045UL)                /* ViUInt16 */
+#define VI_ATTR_WIN_BYTE_ORDER           (0x3FFF0047UL)                /* ViUInt16 */
+#define VI_ATTR_CMDR_LA                  (0x3FFF006BUL)                /* ViInt16 */
+#define VI_ATTR_VXI_DEV_CLASS            (0x3FFF006CUL)                /* ViUInt16 */
+#define VI_ATTR_MAINFRAME_LA             (0x3FFF0070UL)                /* ViInt16 */
+#define VI_ATTR_MANF_NAME                (0xBFFF0072UL)                /* ViString */
+#define VI_ATTR_MODEL_NAME               (0xBFFF0077UL)                /* ViString */
+#define VI_ATTR_WIN_BASE_ADDR            (0x3FFF0098UL)                /* ViBusAddress */
+#define VI_ATTR_WIN_SIZE                 (0x3FFF009AUL)                /* ViBusSize */
+#define VI_ATTR_ASRL_AVAIL_NUM           (0x3FFF00ACUL)                /* ViUInt32 */
+#define VI_ATTR_MEM_BASE                 (0x3FFF00ADUL)                /* ViBusAddress */
+#define VI_ATTR_WIN_ACCESS               (0x3FFF00C3UL)                /* ViUInt16 */
+#define VI_ATTR_RM_SESSION               (0x3FFF00C4UL)                /* ViSession */
+#define VI_ATTR_VXI_LA                   (0x3FFF00D5UL)                /* ViInt16 */
+#define VI_ATTR_MANF_ID                  (0x3FFF00D9UL)                /* ViUInt16 */
+#define VI_ATTR_MEM_SIZE                 (0x3FFF00DDUL)                /* ViBusSize */
+#define VI_ATTR_MEM_SPACE                (0x3FFF00DEUL)                /* ViUInt16 */
+#define VI_ATTR_MODEL_CODE               (0x3FFF00DFUL)                /* ViUInt16 */
+#define VI_ATTR_SLOT                     (0x3FFF00E8UL)                /* ViInt16 */
+#define VI_ATTR_INTF_INST_NAME           (0xBFFF00E9UL)                /* ViString */
+#define VI_ATTR_IMMEDIATE_SERV           (0x3FFF0100UL)                /* ViUInt16 */
+#define VI_ATTR_RSRC_SPEC_VERSION        (0x3FFF0170UL)                /* ViUInt32 */
+#define VI_ATTR_INTF_TYPE                (0x3FFF0171UL)                /* ViUInt16 */
+#define VI_ATTR_GPIB_PRIMARY_ADDR        (0x3FFF0172UL)                /* ViUInt16 */
+#define VI_ATTR_GPIB_SECONDARY_ADDR      (0x3FFF0173UL)                /* ViUInt16 */
+#define VI_ATTR_RSRC_MANF_NAME           (0xBFFF0174UL)                /* ViString */
+#define VI_ATTR_RSRC_MANF_ID             (0x3FFF0175UL)                /* ViUInt16 */
+#define VI_ATTR_INTF_NUM                 (0x3FFF0176UL)                /* ViUInt16 */
+#define VI_ATTR_DEV_STATUS_BYTE          (0x3FFF0189UL)                /* ViUInt8 */
+#define VI_ATTR_VXI_TRIG_SUPPORT         (0x3FFF0194UL)                /* ViUInt32 */
+#define VI_ATTR_TCPIP_ADDR               (0xBFFF0195UL)                /* ViString */
+#define VI_ATTR_TCPIP_HOSTNAME           (0xBFFF0196UL)                /* ViString */
+#define VI_ATTR_TCPIP_PORT               (0x3FFF0197UL)                /* ViUInt16 */
+#define VI_ATTR_TCPIP_DEVICE_NAME        (0xBFFF0199UL)                /* ViString */
+#define VI_ATTR_4882_COMPLIANT           (0x3FFF019FUL)                /* ViUInt16 */
+#define VI_ATTR_JOB_ID                   (0x3FFF4006UL)                /* ViJobId */
+#define VI_ATTR_EVENT_TYPE               (0x3FFF4010UL)                /* ViUInt32 */
+#define VI_ATTR_SIGP_STATUS_ID           (0x3FFF4011UL)                /* ViUInt16 */
+#define VI_ATTR_RECV_TRIG_ID             (0x3FFF4012UL)                /* ViInt16 */
+#define VI_ATTR_INTR_STATUS_ID           (0x3FFF4023UL)                /* ViUInt32 */
+#define VI_ATTR_STATUS                   (0x3FFF4025UL)                /* ViStatus */
+#define VI_ATTR_RET_COUNT                (0x3FFF4026UL)                /* ViUInt32 */
+#define VI_ATTR_BUFFER                   (0x3FFF4027UL)                /* ViBuf */
+#define VI_ATTR_RECV_INTR_LEVEL          (0x3FFF4041UL)                /* ViInt16 */
+#define VI_ATTR_OPER_NAME                (0xBFFF4042UL)                /* ViString */
+
+/* Event types */
+#define VI_EVENT_IO_COMPLETION           (0x3FFF2009UL)
+#define VI_EVENT_TRIG                    (0xBFFF200AUL)
+#define VI_EVENT_SERVICE_REQ             (0x3FFF200BUL)
+#define VI_EVENT_CLEAR                   (0x3FFF200DUL)
+#define VI_EVENT_EXCEPTION               (0xBFFF200EUL)
+#define VI_EVENT_VXI_VME_SYSFAIL         (0x3FFF201DUL)
+#define VI_EVENT_VXI_VME_SYSRESET        (0x3FFF201EUL)
+#define VI_EVENT_VXI_SIGP                (0x3FFF2020UL)
+#define VI_EVENT_VXI_VME_INTR            (0xBFFF2021UL)
+#define VI_ALL_ENABLED_EVENTS            (0x3FFF7FFFUL)
+
+/* Event mechanisms */
+#define VI_QUEUE                         (1)
+#define VI_HNDLR                         (2)
+#define VI_SUSPEND_HNDLR                 (4)
+#define VI_ALL_MECH                      (0xFFFF)
+
+/* Lock types (VI_ATTR_RSRC_LOCK_STATE) */
+#define VI_NO_LOCK                       (0)
+#define VI_EXCLUSIVE_LOCK                (1)
+#define VI_SHARED_LOCK                   (2)
+
+/* Window access (VI_ATTR_WIN_ACCESS) */
+#define VI_NMAPPED                       (1)
+#define VI_USE_OPERS                     (2)
+#define VI_DEREF_ADDR                    (3)
+
+/* Byte orders */
+#define VI_BIG_ENDIAN                    (0)
+#define VI_LITTLE_ENDIAN                 (1)
+
+/* Access privileges */
+#define VI_DATA_PRIV                     (0)
+#define VI_DATA_NPRIV                    (1)
+#define VI_PROG_PRIV                     (2)
+#define VI_PROG_NPRIV                    (3)
+#define VI_BLCK_PRIV                     (4)
+#define VI_BLCK_NPRIV                    (5)
+#define VI_D64_PRIV                      (6)
+#define VI_D64_NPRIV                     (7)
+
+/* Data widths of viMove */
+#define VI_WIDTH_8                       (1)
+#define VI_WIDTH_16                      (2)
+#define VI_WIDTH_32                      (4)
+#define VI_WIDTH_64                      (8)
+
+/* Time-outs */
+#define VI_TMO_IMMEDIATE                 (0x00000000UL)
+#define VI_TMO_INFINITE                  (0xFFFFFFFFUL)
+
+/* Buffers of viSetBuf and viFlush */
+#define VI_READ_BUF                      (1)
+#define VI_WRITE_BUF                     (2)
+#define VI_READ_BUF_DISCARD              (4)
+#define VI_WRITE_BUF_DISCARD             (8)
+#define VI_IO_IN_BUF                     (16)
+#define VI_IO_OUT_BUF                    (32)
+#define VI_IO_IN_BUF_DISCARD             (64)
+#define VI_IO_OUT_BUF_DISCARD            (128)
+
+/* Completion and error codes */
+#define VI_SUCCESS_EVENT_EN              (0x3FFF0002L)
+#define VI_SUCCESS_EVENT_DIS             (0x3FFF0003L)
+#define VI_SUCCESS_QUEUE_EMPTY           (0x3FFF0004L)
+#define VI_SUCCESS_TERM_CHAR             (0x3FFF0005L)
+#define VI_SUCCESS_MAX_CNT               (0x3FFF0006L)
+#define VI_WARN_QUEUE_OVERFLOW           (0x3FFF000CL)
+#define VI_WARN_CONFIG_NLOADED           (0x3FFF0077L)
+#define VI_SUCCESS_DEV_NPRESENT          (0x3FFF007DL)
+#define VI_SUCCESS_TRIG_MAPPED           (0x3FFF007EL)
+#define VI_SUCCESS_QUEUE_NEMPTY          (0x3FFF0080L)
+#define VI_WARN_NULL_OBJECT              (0x3FFF0082L)
+#define VI_WARN_NSUP_ATTR_STATE          (0x3FFF0084L)
+#define VI_WARN_UNKNOWN_STATUS           (0x3FFF0085L)
+#define VI_WARN_NSUP_BUF                 (0x3FFF0088L)
+#define VI_SUCCESS_NCHAIN                (0x3FFF0098L)
+#define VI_SUCCESS_NESTED_SHARED         (0x3FFF0099L)
+#define VI_SUCCESS_NESTED_EXCLUSIVE      (0x3FFF009AL)
+#define VI_SUCCESS_SYNC                  (0x3FFF009BL)
+#define VI_WARN_EXT_FUNC_NIMPL           (0x3FFF00A9L)
+#define VI_ERROR_SYSTEM_ERROR            (_VI_ERROR + 0x3FFF0000L)
+#define VI_ERROR_INV_OBJECT              (_VI_ERROR + 0x3FFF000EL)
+#define VI_ERROR_RSRC_LOCKED             (_VI_ERROR + 0x3FFF000FL)
+#define VI_ERROR_INV_EXPR                (_VI_ERROR + 0x3FFF0010L)
+#define VI_ERROR_RSRC_NFOUND             (_VI_ERROR + 0x3FFF0011L)
+#define VI_ERROR_INV_RSRC_NAME           (_VI_ERROR + 0x3FFF0012L)
+#define VI_ERROR_INV_ACC_MODE            (_VI_ERROR + 0x3FFF0013L)
+#define VI_ERROR_TMO                     (_VI_ERROR + 0x3FFF0015L)
+#define VI_ERROR_CLOSING_FAILED          (_VI_ERROR + 0x3FFF0016L)
+#define VI_ERROR_INV_DEGREE              (_VI_ERROR + 0x3FFF001BL)
+#define VI_ERROR_INV_JOB_ID              (_VI_ERROR + 0x3FFF001CL)
+#define VI_ERROR_NSUP_ATTR               (_VI_ERROR + 0x3FFF001DL)
+#define VI_ERROR_NSUP_ATTR_STATE         (_VI_ERROR + 0x3FFF001EL)
+#define VI_ERROR_ATTR_READONLY           (_VI_ERROR + 0x3FFF001FL)
+#define VI_ERROR_INV_LOCK_TYPE           (_VI_ERROR + 0x3FFF0020L)
+#define VI_ERROR_INV_ACCESS_KEY          (_VI_ERROR + 0x3FFF0021L)
+#define VI_ERROR_INV_EVENT               (_VI_ERROR + 0x3FFF0026L)
+#define VI_ERROR_INV_MECH                (_VI_ERROR + 0x3FFF0027L)
+#define VI_ERROR_HNDLR_NINSTALLED        (_VI_ERROR + 0x3FFF0028L)
+#define VI_ERROR_INV_HNDLR_REF           (_VI_ERROR + 0x3FFF0029L)
+#define VI_ERROR_INV_CONTEXT             (_VI_ERROR + 0x3FFF002AL)
+#define VI_ERROR_NENABLED                (_VI_ERROR + 0x3FFF002FL)
+#define VI_ERROR_ABORT                   (_VI_ERROR + 0x3FFF0030L)
+#define VI_ERROR_RAW_WR_PROT_VIOL        (_VI_ERROR + 0x3FFF0034L)
+#define VI_ERROR_RAW_RD_PROT_VIOL        (_VI_ERROR + 0x3FFF0035L)
+#define VI_ERROR_OUTP_PROT_VIOL          (_VI_ERROR + 0x3FFF0036L)
+#define VI_ERROR_INP_PROT_VIOL           (_VI_ERROR + 0x3FFF0037L)
+#define VI_ERROR_BERR                    (_VI_ERROR + 0x3FFF0038L)
+#define VI_ERROR_IN_PROGRESS             (_VI_ERROR + 0x3FFF0039L)
+#define VI_ERROR_INV_SETUP               (_VI_ERROR + 0x3FFF003AL)
+#define VI_ERROR_QUEUE_ERROR             (_VI_ERROR + 0x3FFF003BL)
+#define VI_ERROR_ALLOC                   (_VI_ERROR + 0x3FFF003CL)
+#define VI_ERROR_INV_MASK                (_VI_ERROR + 0x3FFF003DL)
+#define VI_ERROR_IO                      (_VI_ERROR + 0x3FFF003EL)
+#define VI_ERROR_INV_FMT                 (_VI_ERROR + 0x3FFF003FL)
+#define VI_ERROR_NSUP_FMT                (_VI_ERROR + 0x3FFF0041L)
+#define VI_ERROR_LINE_IN_USE             (_VI_ERROR + 0x3FFF0042L)
+#define VI_ERROR_NSUP_MODE               (_VI_ERROR + 0x3FFF0046L)
+#define VI_ERROR_SRQ_NOCCURRED           (_VI_ERROR + 0x3FFF004AL)
+#define VI_ERROR_INV_SPACE               (_VI_ERROR + 0x3FFF004EL)
+#define VI_ERROR_INV_OFFSET              (_VI_ERROR + 0x3FFF0051L)
+#define VI_ERROR_INV_WIDTH               (_VI_ERROR + 0x3FFF0052L)
+#define VI_ERROR_NSUP_OFFSET             (_VI_ERROR + 0x3FFF0054L)
+#define VI_ERROR_NSUP_VAR_WIDTH          (_VI_ERROR + 0x3FFF0055L)
+#define VI_ERROR_WINDOW_NMAPPED          (_VI_ERROR + 0x3FFF0057L)
+#define VI_ERROR_RESP_PENDING            (_VI_ERROR + 0x3FFF0059L)
+#define VI_ERROR_NLISTENERS              (_VI_ERROR + 0x3FFF005FL)
+#define VI_ERROR_NCIC                    (_VI_ERROR + 0x3FFF0060L)
+#define VI_ERROR_NSYS_CNTLR              (_VI_ERROR + 0x3FFF0061L)
+#define VI_ERROR_NSUP_OPER               (_VI_ERROR + 0x3FFF0067L)
+#define VI_ERROR_INTR_PENDING            (_VI_ERROR + 0x3FFF0068L)
+#define VI_ERROR_ASRL_PARITY             (_VI_ERROR + 0x3FFF006AL)
+#define VI_ERROR_ASRL_FRAMING            (_VI_ERROR + 0x3FFF006BL)
+#define VI_ERROR_ASRL_OVERRUN            (_VI_ERROR + 0x3FFF006CL)
+#define VI_ERROR_TRIG_NMAPPED            (_VI_ERROR + 0x3FFF006EL)
+#define VI_ERROR_NSUP_ALIGN_OFFSET       (_VI_ERROR + 0x3FFF0070L)
+#define VI_ERROR_USER_BUF                (_VI_ERROR + 0x3FFF0071L)
+#define VI_ERROR_RSRC_BUSY               (_VI_ERROR + 0x3FFF0072L)
+#define VI_ERROR_NSUP_WIDTH              (_VI_ERROR + 0x3FFF0076L)
+#define VI_ERROR_INV_PARAMETER           (_VI_ERROR + 0x3FFF0078L)
+#define VI_ERROR_INV_PROT                (_VI_ERROR + 0x3FFF0079L)
+#define VI_ERROR_INV_SIZE                (_VI_ERROR + 0x3FFF007BL)
+#define VI_ERROR_WINDOW_MAPPED           (_VI_ERROR + 0x3FFF0080L)
+#define VI_ERROR_NIMPL_OPER              (_VI_ERROR + 0x3FFF0081L)
+#define VI_ERROR_INV_LENGTH              (_VI_ERROR + 0x3FFF0083L)
+#define VI_ERROR_INV_MODE                (_VI_ERROR + 0x3FFF0091L)
+#define VI_ERROR_SESN_NLOCKED            (_VI_ERROR + 0x3FFF009CL)
+#define VI_ERROR_MEM_NSHARED             (_VI_ERROR + 0x3FFF009DL)
+#define VI_ERROR_LIBRARY_NFOUND          (_VI_ERROR + 0x3FFF009EL)
+#define VI_ERROR_NSUP_INTR               (_VI_ERROR + 0x3FFF009FL)
+#define VI_ERROR_INV_LINE                (_VI_ERROR + 0x3FFF00A0L)
+#define VI_ERROR_FILE_ACCESS             (_VI_ERROR + 0x3FFF00A1L)
+#define VI_ERROR_FILE_IO                 (_VI_ERROR + 0x3FFF00A2L)
+#define VI_ERROR_NSUP_LINE               (_VI_ERROR + 0x3FFF00A3L)
+#define VI_ERROR_NSUP_MECH               (_VI_ERROR + 0x3FFF00A4L)
+#define VI_ERROR_INTF_NUM_NCONFIG        (_VI_ERROR + 0x3FFF00A5L)
+#define VI_ERROR_CONN_LOST               (_VI_ERROR + 0x3FFF00A6L)
+#define VI_ERROR_MACHINE_NAVAIL          (_VI_ERROR + 0x3FFF00A7L)
+#define VI_ERROR_NPERMISSION             (_VI_ERROR + 0x3FFF00A8L)
+
+#define VI_FIND_BUFLEN                   (256)
+
+#if defined(__cplusplus) || defined(__cplusplus__)
+}
+#endif
+
+#endif /* VISASIM_VISA_H */
