@@ -49,8 +49,9 @@ std::string KeyName(const char* key) {
 // Only a file that an export wrote: its format number and the key it was
 // taken from.
 void CheckHeader(const Json& parsed, BackupFile* file, std::vector<std::string>* problems) {
-    // Every format is read with one meaning: a setting the file does not
-    // name is left alone, and a table it does not name too.
+    // In every format a setting the file does not name is left alone, and a
+    // table it does not name too; from format 4 on, a value means the bytes
+    // the suite's setter stores for it.
     if (!parsed.contains(kBackupFormatKey)) {
         problems->push_back("not an export of suitecfg: no " + KeyName(kBackupFormatKey) + " entry");
     } else {
