@@ -314,6 +314,37 @@ TEST_F(SuitecfgTest, AnInterruptedImportIsPutBackWhole) {
     EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
 }
 
+// Ctrl+C while an export reads the machine (here as the VISA flag's getter
+// stores 1, which the export puts back): no file, the machine as it was,
+// and 130.
+TEST_F(SuitecfgTest, AnInterruptedExportWritesNoFile) {
+    InstallSuite();
+    StoreText(kConfigKey, "Gpib32Status", "4");
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    Request request;
+    request.command = Command::kExport;
+    request.file = ScratchPath("interrupted.json");
+    RegistryPatches patches;
+    ASSERT_TRUE(patches.installed());
+    interruptedValue = "TessalineVisaPresent";
+    int exitCode = 0;
+    std::string err;
+    {
+        ErrorCapture capture(ScratchPath("stderr.txt"));
+        exitCode = RunExport(request);
+        err = capture.Text();
+    }
+    ASSERT_NE(closingConsole, nullptr) << "the export's read stored nothing";
+    EXPECT_EQ(WaitForSingleObject(closingConsole, 10000), WAIT_OBJECT_0);
+    CloseHandle(closingConsole);
+    closingConsole = nullptr;
+    EXPECT_TRUE(closeHeldWhileChanging);
+    EXPECT_EQ(exitCode, 130);
+    EXPECT_EQ(err, "suitecfg: export: interrupted: nothing written\n");
+    EXPECT_EQ(GetFileAttributesA(request.file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
 // The disk fills while the export writes: the previous backup is still
 // there as it was, and nothing is left beside it.
 HANDLE stderrCapture = nullptr;

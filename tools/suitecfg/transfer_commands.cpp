@@ -96,23 +96,22 @@ int DryRun(const BackupFile& file, const std::string& source, const std::string&
 }  // namespace
 
 int RunExport(const Request& request) {
+    // The reads put back what a getter stores, and the file is replaced in
+    // one step: neither is cut off half way.
+    InterruptHold hold;
     Json backup;
     BackupCounts counts;
-    {
-        // The reads put back what a getter stores: not cut off half way.
-        InterruptHold hold;
-        if (!TakeBackup(&backup, &counts)) {
-            return kExitRefused;
-        }
-        if (hold.Interrupted()) {
-            Complain("export: interrupted: nothing written");
-            return kExitInterrupted;
-        }
+    if (!TakeBackup(&backup, &counts)) {
+        return kExitRefused;
+    }
+    if (hold.Interrupted()) {
+        Complain("export: interrupted: nothing written");
+        return kExitInterrupted;
     }
     const std::string text = backup.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
     if (request.file.empty() || request.file == kStandardStream) {
         Write(Stream::kOut, text);
-        return kExitDone;
+        return hold.Interrupted() ? kExitInterrupted : kExitDone;
     }
     std::string problem;
     if (!WriteWholeFile(request.file, text, &problem)) {
@@ -121,6 +120,10 @@ int RunExport(const Request& request) {
     }
     WriteLine(Stream::kOut, "exported " + Counted(counts.settings, "setting", "settings") + " and " +
                                 Counted(counts.aliases, "alias", "aliases") + " to " + request.file);
+    if (hold.Interrupted()) {
+        Complain("export: interrupted once the backup was written whole");
+        return kExitInterrupted;
+    }
     return kExitDone;
 }
 
