@@ -272,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SuitecfgSettings, TheMinimumVersionIsReadAsTheDriverGateReadsIt) {
     InstallSuite();
     const std::pair<const char*, const char*> cases[] = {
-        {"6.0.6000", "6.0.6000.0"}, {"5.1 beta", "5.1.0.0"}, {"abc", "0.0.0.0"}, {"", "0.0.0.0"}};
+        {"6.0.6000", "6.0.6000.0"}, {"5.1 beta", "5.1.0.0"}, {"abc", "0.0.0.0"}, {"", "0.0.0.0"},
+        // Beyond 32 bits a number is the largest one, as the gate reads it.
+        {"4294967296.1", "65535.1.0.0"}, {"1.2.99999999999.4", "1.2.65535.4"}, {"1.-4294967296.3", "65535.65535.3.0"}};
     for (const auto& [stored, shown] : cases) {
         StoreText(kConfigKey, "1394VersionCheck", stored);
         SuitecfgRun get = Suitecfg({"get", "1394VersionCheck"});
