@@ -12,6 +12,7 @@
 #include "tools/suitecfg/backup_entries.h"
 #include "tools/suitecfg/change_plan.h"
 #include "tools/suitecfg/commands.h"
+#include "tools/suitecfg/console_interrupts.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/lossy_text.h"
@@ -176,10 +177,11 @@ int Change(const std::string& ansiName, const std::vector<const AliasTable*>& ta
         Complain("alias: " + problem + (plan.size() > 1 ? "; no table was changed" : ""));
         return kExitRefused;
     }
-    const PlanOutcome outcome = CarryOut(plan);
+    InterruptHold hold;
+    const PlanOutcome outcome = CarryOut(plan, [&hold] { return hold.Interrupted(); });
     if (!outcome.done) {
         Complain("alias: " + outcome.problem);
-        return kExitRefused;
+        return outcome.interrupted ? kExitInterrupted : kExitRefused;
     }
     for (const AliasTable* table : tables) {
         WriteLine(Stream::kOut, std::string(table->name) + ": " + DisplayText(ansiName) +
@@ -367,10 +369,11 @@ int DeleteStored(const std::string& alias, const std::wstring& name, const std::
         Complain("alias: " + problem + (plan.size() > 1 ? "; no table was changed" : ""));
         return kExitRefused;
     }
-    const PlanOutcome outcome = CarryOut(plan);
+    InterruptHold hold;
+    const PlanOutcome outcome = CarryOut(plan, [&hold] { return hold.Interrupted(); });
     if (!outcome.done) {
         Complain("alias: " + outcome.problem);
-        return kExitRefused;
+        return outcome.interrupted ? kExitInterrupted : kExitRefused;
     }
     for (const AliasTable* table : holding) {
         WriteLine(Stream::kOut, std::string(table->name) + ": " + EscapeControls(alias) + " deleted");
