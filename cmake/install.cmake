@@ -1,7 +1,7 @@
 # What ships, and where it lands below the install prefix (and in the release
 # package, which is this install zipped):
 #   bin/                 macroext.dll, suitecfg.exe, macrorun.exe
-#   include/             macroext.h, macroext.hpp
+#   include/             macroext.h, macroext_low_memory.h, macroext.hpp
 #   include/macroext/    the support layer's public headers, by folder
 #   lib/                 macroext.dll.a (MinGW), macroext.lib (MSVC's linker),
 #                        libmacroext_support.a
@@ -21,6 +21,7 @@ include(CMakePackageConfigHelpers)
 # header is added here and nowhere else.
 set(MACROEXT_CLIENT_HEADERS
   macro/macroext.h
+  macro/macroext_low_memory.h
   macro/macroext.hpp)
 set(MACROEXT_SUPPORT_HEADERS
   platform/windows_version.h

@@ -13,8 +13,9 @@
 # The layout it hands to wixl, below the install folder
 # (Program Files\Zantrel\macroext), as in the ZIPs where they agree:
 #   bin\                       the tools of the package's architecture
-#   share\doc\macroext\        LICENSE.txt, THIRD-PARTY-NOTICES.txt; the
-#                              user's guide and the samples          (SDK)
+#   share\doc\macroext\        the user's guide (the tools' help names
+#                              it), LICENSE.txt, THIRD-PARTY-NOTICES.txt;
+#                              the samples                           (SDK)
 #   win64\, win32\             the install tree of each architecture
 #                              without the tools and the documents:
 #                              headers, libraries, CMake package, the
@@ -80,13 +81,13 @@ group() {  # NAME INCLUDED [EXCLUDED]: extended regular expressions of paths
     echo "    </ComponentGroup>"
     echo "  </Fragment>"
 }
-notices="$docs/LICENSE.txt|$docs/THIRD-PARTY-NOTICES.txt"
+documents="$docs/GUIDE.md|$docs/LICENSE.txt|$docs/THIRD-PARTY-NOTICES.txt"
 {
     echo '<?xml version="1.0" encoding="utf-8"?>'
     echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
     group Tools 'bin/'
-    group Notices "$notices"
-    group SdkDoc "$docs/" "$notices"
+    group Documents "$documents"
+    group SdkDoc "$docs/" "$documents"
     group SdkWin32 'win32/'
     [ "$arch" = x86 ] || group SdkWin64 'win64/'
     echo '</Wix>'
@@ -125,10 +126,73 @@ file_version() {  # FILE: a.b.c.d from the FileVersion text, or nothing
 } | grep -E '\.(dll|exe)$' >"$layout/binaries.txt"
 queries=""
 while read -r id path; do
-    version=$(file_version "$layout/$path")
-    [ -n "$version" ] || { echo "build-msi.sh: $path has no file version" >&2; exit 1; }
-    queries+="UPDATE \`File\` SET \`Version\` = '$version' WHERE \`File\` = '$id';"
+    binary_version=$(file_version "$layout/$path")
+    [ -n "$binary_version" ] || { echo "build-msi.sh: $path has no file version" >&2; exit 1; }
+    queries+="UPDATE \`File\` SET \`Version\` = '$binary_version' WHERE \`File\` = '$id';"
     queries+="DELETE FROM \`MsiFileHash\` WHERE \`File_\` = '$id';"
 done <"$layout/binaries.txt"
+
+# What wixl cannot say, written into its tables.
+table() { msiinfo export "$work/package.msi" "$1" | tr -d '\r' | tail -n +4; }
+# Both DLLs in the system folders count their file in the shared-DLL table
+# (msidbComponentAttributesSharedDllRefCount is 8).
+with_bit() {  # AWK PROGRAM: awk with with_bit(VALUE, BIT), VALUE with BIT set
+    awk -F'\t' "function with_bit(value, bit) { return int(value / bit) % 2 ? value : value + bit } $1"
+}
+shared=$(table Component | with_bit '$1 ~ /^SystemDll(32|64)$/ {
+    printf "UPDATE `Component` SET `Attributes` = %d WHERE `Component` = \047%s\047;\n", with_bit($4, 8), $1 }')
+[ "$(grep -c . <<<"$shared")" -eq "$(grep -c '^SystemDll' "$layout/binaries.txt")" ] ||
+    { echo "build-msi.sh: the system folders' DLL components are not all in the Component table" >&2; exit 1; }
+queries+=$(tr -d '\n' <<<"$shared")
+# The runtime cannot be left out in a dialog
+# (msidbFeatureAttributesUIDisallowAbsent is 16): wixl reads Absent="disallow"
+# and writes nothing.
+queries+=$(table Feature | with_bit '$1 == "Runtime" {
+    printf "UPDATE `Feature` SET `Attributes` = %d WHERE `Feature` = \047%s\047;", with_bit($8, 16), $1 }')
+# A rebuild of this version replaces the installed one: the upgrade row
+# (no minimum, this version as maximum) takes its maximum in
+# (msidbUpgradeAttributesVersionMaxInclusive is 512). The attributes are
+# part of the row's key, so the row is written again.
+table Upgrade | awk -F'\t' -v version="$version" '$2 == "" && $3 == version && $7 == "WIX_UPGRADE_DETECTED"' >"$work/upgrade"
+[ "$(wc -l <"$work/upgrade")" -eq 1 ] || { echo "build-msi.sh: wixl wrote no single upgrade row for older versions" >&2; exit 1; }
+queries+=$(with_bit '{
+    printf "DELETE FROM `Upgrade` WHERE `ActionProperty` = \047%s\047;", $7
+    printf "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Language`, `Attributes`, `Remove`, `ActionProperty`)"
+    printf " VALUES (\047%s\047, \047%s\047, \047%s\047, %d, \047%s\047, \047%s\047);", $1, $3, $4, with_bit($5, 512), $6, $7 }' <"$work/upgrade")
+# The tools' folder at the end of the machine's PATH while the runtime is
+# installed: "=" sets it at the install, "-" takes it out again at the
+# uninstall, "*" is the machine's variable, "[~];" appends to what is there.
+# Windows Installer tells the running programs (WM_SETTINGCHANGE).
+queries+="CREATE TABLE \`Environment\` (\`Environment\` CHAR(72) NOT NULL, \`Name\` CHAR(255) NOT NULL LOCALIZABLE,"
+queries+=" \`Value\` CHAR(255) LOCALIZABLE, \`Component_\` CHAR(72) NOT NULL PRIMARY KEY \`Environment\`);"
+queries+="INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`)"
+queries+=" VALUES ('ToolsOnPath', '=-*PATH', '[~];[INSTALLFOLDER]bin', 'ProductKey');"
+queries+="INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300);"
+queries+="INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200);"
+# The folders the package made go when their feature goes, each only when
+# it is empty (another product of the maker's, or the suite, may have files
+# there): the maker's folder, the install folder and every folder below it.
+# A folder gets one RemoveFile row for each feature with files below it,
+# naming one of that feature's components (msidbRemoveFileInstallModeOnRemove
+# is 2), so that removing the SDK alone takes win64\ and win32\ with it,
+# and the uninstall the rest. wixl's RemoveFolder names only its own
+# component's folder.
+for name in Directory FeatureComponents Component; do table "$name" >"$work/$name"; done
+queries+=$(awk -F'\t' '
+    FILENAME ~ /Directory$/ { parent[$1] = $2; next }
+    FILENAME ~ /FeatureComponents$/ { feature[$2] = $1; next }
+    {
+        for (folder = $3; folder != "" && folder != "INSTALLFOLDER"; folder = parent[folder]) {}
+        if (folder != "INSTALLFOLDER") next
+        for (folder = $3; ; folder = parent[folder]) {
+            key = folder SUBSEP feature[$1]
+            if (!(key in taken)) {
+                taken[key] = 1
+                printf "INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `DirProperty`, `InstallMode`)"
+                printf " VALUES (\047Remove%s%s\047, \047%s\047, \047%s\047, 2);", feature[$1], folder, $1, folder
+            }
+            if (folder == "ZantrelFolder") break
+        }
+    }' "$work/Directory" "$work/FeatureComponents" "$work/Component")
 msibuild "$work/package.msi" -q "$queries"
 mv "$work/package.msi" "$output"

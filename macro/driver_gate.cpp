@@ -1,8 +1,6 @@
 #include "macro/driver_gate.h"
 
-#include <cstdlib>
-#include <cstring>
-
+#include "common/version_text.h"
 #include "config/registry_key.h"
 #include "config/suite_registry.h"
 #include "platform/windows_version.h"
@@ -10,20 +8,6 @@
 namespace {
 
 constexpr DWORD kMinimumValueBytes = 256;
-
-// Reads one unsigned decimal field as "%u" does (leading white space, an
-// optional sign, digits). Returns false, leaving *value alone, when no digits
-// follow.
-bool ParseField(const char*& cursor, DWORD* value) {
-    char* end = nullptr;
-    const unsigned long parsed = std::strtoul(cursor, &end, 10);
-    if (end == cursor) {
-        return false;
-    }
-    *value = static_cast<DWORD>(parsed);
-    cursor = end;
-    return true;
-}
 
 // Asks the system afresh for its major version and service pack; false when
 // it cannot tell.
@@ -71,21 +55,7 @@ bool DriverGateApplies(int versionCode, DWORD majorVersion, WORD servicePackMajo
 }
 
 void ParseMinimumDriverVersion(const char* text, DWORD* ms, DWORD* ls) {
-    DWORD fields[4] = {0, 0, 0, 0};
-    const char* cursor = text;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (*cursor != '.') {
-                break;
-            }
-            ++cursor;
-        }
-        if (!ParseField(cursor, &fields[i])) {
-            break;
-        }
-    }
-    *ms = (fields[0] << 16) | fields[1];
-    *ls = (fields[2] << 16) | fields[3];
+    ReadVersionText(text, ms, ls);
 }
 
 bool DriverMeetsMinimum(DWORD fileMS, DWORD fileLS, DWORD minimumMS, DWORD minimumLS) {

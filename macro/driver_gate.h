@@ -22,7 +22,8 @@ bool DriverGateApplies(int versionCode, DWORD majorVersion, WORD servicePackMajo
 
 // Parses "a.b.c.d" as the standard "%u.%u.%u.%u" input rules do, stopping at
 // the first character that does not fit; missing fields are 0. Forms the two
-// halves of a file version: (a << 16 | b) and (c << 16 | d).
+// halves of a file version: (a << 16 | b) and (c << 16 | d). The product's
+// one reading of a version text (ReadVersionText), which the tools use too.
 void ParseMinimumDriverVersion(const char* text, DWORD* ms, DWORD* ls);
 
 // Whether the driver's version meets the minimum, compared as a version: the
@@ -60,15 +61,42 @@ int Check1394DriverGate();
 
 // How long a reading of the gate's inputs decides before the gate reads them
 // again.
-constexpr ULONGLONG kDriverGateInputsKeptMilliseconds = 100;
+constexpr DWORD kDriverGateInputsKeptMilliseconds = 100;
 
-// Whether a reading taken at tick `readAt` still decides at tick `now`
-// (GetTickCount64 ticks). A clock that went back makes the reading stale.
-bool KeptReadingIsCurrent(ULONGLONG readAt, ULONGLONG now);
+// The clock the kept reading is aged by: GetTickCount's milliseconds, which
+// wrap every 49.7 days; ages are taken as differences modulo 2^32, which
+// stay right across the wrap. It is the gate's own import: the macro
+// interpreter's waits read another clock, so that a test can move the gate's
+// time without stopping theirs.
+DWORD DriverGateClockMilliseconds();
+
+// Whether a reading taken at tick `readAt` still decides at tick `now` (the
+// gate's clock): when `now - readAt`, modulo 2^32, is below the kept time. A
+// clock that went back makes the reading stale. (A reading left untouched
+// for a whole multiple of 49.7 days would pass for young again for as long
+// as the kept time; any call in between reads anew.)
+bool KeptReadingIsCurrent(DWORD readAt, DWORD now);
+
+// The kept reading: whether one is kept, the gate's clock when it began, and
+// the inputs it found.
+struct KeptDriverGateReading {
+    bool held;
+    DWORD readAt;
+    DriverGateInputs inputs;
+};
+
+// A copy of the kept reading, as one writer left it: never the fields of two
+// readings. Takes no lock unless a writer is at work.
+KeptDriverGateReading LoadKeptDriverGateReading();
+
+// Keeps `inputs`, read at tick `readAt`, unless a reading that began later is
+// kept already: of two threads that read at the same time, the slower must
+// not put back the older reading.
+void KeepDriverGateReading(DWORD readAt, const DriverGateInputs& inputs);
 
 // The inputs the delegated path decides by: the last reading of the process
-// while it is younger than kDriverGateInputsKeptMilliseconds on
-// GetTickCount64, otherwise a new reading, which then becomes the kept one.
+// while it is younger than kDriverGateInputsKeptMilliseconds on the gate's
+// clock, otherwise a new reading, which then becomes the kept one.
 // A reading that found nothing (key absent, value unreadable, no driver) is
 // kept like any other. So a changed "1394VersionCheck", a removed minimum or
 // a replaced driver decides within 100 ms, without restarting the client,

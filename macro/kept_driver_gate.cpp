@@ -10,11 +10,7 @@
 
 namespace {
 
-struct KeptReading {
-    bool held;
-    ULONGLONG readAt;  // GetTickCount64 when the reading began
-    DriverGateInputs inputs;
-};
+using KeptReading = KeptDriverGateReading;
 
 // The kept reading, published whole. A writer (one at a time, under
 // g_writerLock) makes the sequence odd, writes the record's words and makes
@@ -62,32 +58,46 @@ void PublishReading(const KeptReading& reading) {
     g_sequence.store(sequence + 2, std::memory_order_release);
 }
 
-// Keeps `inputs` unless a reading that began later is kept already: of two
-// threads that read at the same time, the slower must not put back the
-// older reading.
-void StoreReading(ULONGLONG readAt, const DriverGateInputs& inputs) {
+// Whether tick `a` is not before tick `b`, for ticks less than 24.8 days
+// apart (the two readings of threads that read at the same time).
+bool NotBefore(DWORD a, DWORD b) {
+    return static_cast<LONG>(a - b) >= 0;
+}
+
+}  // namespace
+
+DWORD DriverGateClockMilliseconds() {
+#ifdef _MSC_VER
+#pragma warning(suppress : 28159)  // wraps by design: ages are taken modulo 2^32
+#endif
+    return GetTickCount();
+}
+
+bool KeptReadingIsCurrent(DWORD readAt, DWORD now) {
+    return static_cast<DWORD>(now - readAt) < kDriverGateInputsKeptMilliseconds;
+}
+
+KeptDriverGateReading LoadKeptDriverGateReading() {
+    return LoadReading();
+}
+
+void KeepDriverGateReading(DWORD readAt, const DriverGateInputs& inputs) {
     AcquireSRWLockExclusive(&g_writerLock);
     const KeptReading kept = LoadReading();
-    if (!kept.held || readAt >= kept.readAt) {
+    if (!kept.held || NotBefore(readAt, kept.readAt)) {
         PublishReading(KeptReading{true, readAt, inputs});
     }
     ReleaseSRWLockExclusive(&g_writerLock);
 }
 
-}  // namespace
-
-bool KeptReadingIsCurrent(ULONGLONG readAt, ULONGLONG now) {
-    return now >= readAt && now - readAt < kDriverGateInputsKeptMilliseconds;
-}
-
 DriverGateInputs KeptDriverGateInputs() {
-    const ULONGLONG now = GetTickCount64();
+    const DWORD now = DriverGateClockMilliseconds();
     const KeptReading kept = LoadReading();
     if (kept.held && KeptReadingIsCurrent(kept.readAt, now)) {
         return kept.inputs;
     }
     const DriverGateInputs inputs = ReadDriverGateInputs();
-    StoreReading(now, inputs);
+    KeepDriverGateReading(now, inputs);
     return inputs;
 }
 

@@ -6,6 +6,10 @@
  * is the header: its `data` holds the VISA session on which every peek and
  * poke of the list is performed; the header itself is never executed.
  *
+ *     #include <windows.h>
+ *     #include <macroext.h>
+ *     #include <macroext_low_memory.h>    (MacroExtAllocLow, MacroExtFreeLow)
+ *
  *     uint16_t* value = (uint16_t*)MacroExtAllocLow(sizeof *value);
  *     MacroOp ops[3] = {0};
  *     int32_t status;
@@ -22,7 +26,7 @@
  * A read opcode stores its value at the 32-bit address held in `data`, so
  * the destination must lie in the lowest 4 GiB of the process. In a 64-bit
  * process a program's own variables (statics, the stack, the heap) usually
- * lie above: take destinations from MacroExtAllocLow.
+ * lie above: take destinations from MacroExtAllocLow (macroext_low_memory.h).
  *
  * The record is the same 24 bytes in a 32-bit (x86) and a 64-bit (x64)
  * process, at the same offsets: `address` is a 64-bit field at offset 8 in
@@ -38,12 +42,12 @@
 #ifndef MACROEXT_H
 #define MACROEXT_H
 
-/* A client built without the Windows headers (freestanding) defines
- * MACROEXT_NO_WINDOWS_H: it then gets neither MacroExtAllocLow nor
- * MacroExtFreeLow. */
-#ifndef MACROEXT_NO_WINDOWS_H
-#include <windows.h>
-#endif
+/* This header includes no Windows header, so that the client decides how
+ * <windows.h> is included (NOMINMAX, WIN32_LEAN_AND_MEAN, its version
+ * macros), or whether at all. MacroExtAllocLow and MacroExtFreeLow are in
+ * macroext_low_memory.h, which includes <windows.h>. (MACROEXT_NO_WINDOWS_H,
+ * which clients built without the Windows headers defined, is no longer
+ * needed and changes nothing.) */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -133,70 +137,6 @@ typedef int32_t (MACROEXT_CALL *ViMacroExtFunction)(uint32_t vi, const MacroOp* 
 #ifndef MACROEXT_NO_PROTOTYPES
 int32_t MACROEXT_CALL viMacroExt(uint32_t vi, const MacroOp* ops, uint32_t count);
 #endif
-
-#ifndef MACROEXT_NO_WINDOWS_H
-
-#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
-#define MACROEXT_INLINE static inline
-#else
-#define MACROEXT_INLINE static __inline
-#endif
-
-/*
- * Memory for the destinations of reads: `size` bytes of zeroed read-write
- * memory that lies wholly below 4 GiB, in whole pages (take one block for
- * all the reads of a list rather than one per read). NULL when there is none
- * or size is 0. Release it with MacroExtFreeLow.
- *
- * In a 64-bit process the free regions of the address space are visited from
- * the lowest usable address upwards and the first one large enough is taken
- * at its first aligned address. In a 32-bit process every address lies below
- * 4 GiB and this is a plain allocation.
- */
-MACROEXT_INLINE void* MacroExtAllocLow(size_t size) {
-#if defined(_WIN64)
-    const ULONGLONG limit = (ULONGLONG)1 << 32;
-    SYSTEM_INFO system;
-    ULONGLONG granularity;
-    ULONGLONG address;
-    if (size == 0 || size > limit) {
-        return NULL;
-    }
-    GetSystemInfo(&system);
-    granularity = system.dwAllocationGranularity;
-    address = ((ULONGLONG)(ULONG_PTR)system.lpMinimumApplicationAddress + granularity - 1) / granularity * granularity;
-    while (address < limit && size <= limit - address) {
-        MEMORY_BASIC_INFORMATION region;
-        ULONGLONG regionEnd;
-        if (VirtualQuery((void*)(ULONG_PTR)address, &region, sizeof region) == 0) {
-            return NULL;
-        }
-        regionEnd = (ULONGLONG)(ULONG_PTR)region.BaseAddress + region.RegionSize;
-        if (region.State == MEM_FREE && regionEnd - address >= size) {
-            void* memory = VirtualAlloc((void*)(ULONG_PTR)address, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-            if (memory != NULL) {
-                return memory;
-            }
-            /* Taken meanwhile by another thread, or not committable: go on. */
-            address += granularity;
-        } else {
-            address = (regionEnd + granularity - 1) / granularity * granularity;
-        }
-    }
-    return NULL;
-#else
-    return size == 0 ? NULL : VirtualAlloc(NULL, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-#endif
-}
-
-/* Releases memory from MacroExtAllocLow; NULL is ignored. */
-MACROEXT_INLINE void MacroExtFreeLow(void* memory) {
-    if (memory != NULL) {
-        VirtualFree(memory, 0, MEM_RELEASE);
-    }
-}
-
-#endif /* MACROEXT_NO_WINDOWS_H */
 
 #ifdef __cplusplus
 }

@@ -40,6 +40,7 @@
 #include <utility>
 
 #include "macroext.h"
+#include "macroext_low_memory.h"
 
 #ifndef VI_SUCCESS
 #define VI_SUCCESS ((int32_t)0)

@@ -56,10 +56,11 @@ protected:
         size_t loads = 0;
         for (const LibraryCall& call : calls) {
             EXPECT_EQ(call.file, file);
-            if (call.function == "LoadLibraryExA") {
+            if (call.function == "LoadLibraryExW") {
                 ++loads;
-                EXPECT_EQ(call.searchFlags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
-                    << "only where libraries are installed";
+                EXPECT_TRUE(call.fullPath) << "a file of a folder the probe chose";
+                EXPECT_EQ(call.searchFlags, static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH))
+                    << "its own imports found from its folder";
             }
         }
         EXPECT_EQ(loads, queries);
@@ -314,6 +315,13 @@ TEST_F(Gpib32ProbeTest, LibraryLoadedByTheProcessItselfStaysLoaded) {
     EXPECT_TRUE(IsLoaded(kGpib32File));
     EXPECT_EQ(library.Variant(), "complete/gpib-32.dll");
     EXPECT_EQ(library.Calls().size(), 3u);
+    size_t references = 0;
+    for (const LibraryCall& call : loads_.calls()) {
+        references += call.function == "GetModuleHandleExW" ? 1 : 0;
+        EXPECT_NE(call.function, "LoadLibraryExW") << "the loaded library is used, not looked for";
+    }
+    EXPECT_EQ(references, 2u) << "each query takes a reference on the program's load";
+    EXPECT_EQ(loads_.heldLoads(), 0u) << "and gives it back";
     // The probe's own loads were all released: once the process drops its
     // load, the library is gone.
     library.Unload();

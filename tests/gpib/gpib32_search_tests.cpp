@@ -1,6 +1,8 @@
 // Where the GPIB-32 probe looks for the library: a program installed in a
 // folder of its own without one, started from a document folder, with other
-// folders on PATH and in the system folder.
+// folders on PATH and in the system folder. A library that the probe takes
+// from its own folders finds its own helper libraries as its vendor
+// installed them, on PATH too.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -52,9 +54,10 @@ protected:
         ASSERT_TRUE(installed_.ready());
     }
 
-    std::string Run() {
+    std::string Run() { return Run(installed_); }
+    std::string Run(const ProgramBesideLibraries& installed) {
         PathFolderFirst path(onPath_.path());
-        const ProgramResult result = RunInstalledChildCase(installed_, "ProbeAndNameTheLibrary", documents_.path());
+        const ProgramResult result = RunInstalledChildCase(installed, "ProbeAndNameTheLibrary", documents_.path());
         EXPECT_EQ(result.exitCode, 0u) << result.output;
         return result.output;
     }
@@ -83,6 +86,27 @@ TEST_F(Gpib32SearchTest, OneInTheSystemFolderIsLoadedForTheQuery) {
     const std::string output = Run();
     EXPECT_EQ(LineValue(output, "copyright"), CopyrightOf("complete")) << output;
     EXPECT_EQ(LineValue(output, "still loaded"), "") << output;
+}
+
+// The library beside the program imports a helper library (dep.dll) that
+// its vendor put in a folder of its own on PATH.
+TEST_F(Gpib32SearchTest, OneBesideTheProgramFindsItsHelperOnPath) {
+    ProgramBesideLibraries installed(kThisProgram, Gpib32DoubleFolder("with_dep"));
+    ASSERT_TRUE(installed.ready());
+    ASSERT_FALSE(onPath_.CopyIn(DepDoublePath()).empty());
+    const std::string output = Run(installed);
+    EXPECT_EQ(LineValue(output, "copyright"), CopyrightOf("with_dep")) << output;
+    EXPECT_EQ(LineValue(output, "still loaded"), "") << output;
+}
+
+// Without its helper it does not load, and the search does not go on to the
+// library of that name that lies on PATH.
+TEST_F(Gpib32SearchTest, OneBesideTheProgramWithoutItsHelperIsNotInstalled) {
+    ProgramBesideLibraries installed(kThisProgram, Gpib32DoubleFolder("with_dep"));
+    ASSERT_TRUE(installed.ready());
+    ASSERT_FALSE(onPath_.CopyIn(Gpib32DoubleFolder("complete") + "\\gpib-32.dll").empty());
+    const std::string output = Run(installed);
+    EXPECT_EQ(LineValue(output, "copyright"), "(not installed)") << output;
 }
 
 // A program that loaded the library itself, from a folder no search looks

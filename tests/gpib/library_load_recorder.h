@@ -1,8 +1,9 @@
 #pragma once
 // Records the library loads and frees of code linked into the test program
-// (LoadLibraryExA and FreeLibrary, patched in the program's own import address
-// table with ImportPatch). The calls still take place. Only loads of the
-// GPIB-32 file names, and frees of what they returned, are recorded.
+// (LoadLibraryExW, GetModuleHandleExW and FreeLibrary, patched in the
+// program's own import address table with ImportPatch). The calls still take
+// place. Only loads of the GPIB-32 file names, and frees of what they
+// returned, are recorded.
 
 #include <windows.h>
 
@@ -11,10 +12,14 @@
 #include <vector>
 
 struct LibraryCall {
-    std::string function;  // "LoadLibraryExA" or "FreeLibrary"
-    std::string file;      // the name asked for (a free: the name of its load)
+    // "LoadLibraryExW"; "GetModuleHandleExW" for a reference taken on a
+    // library that was loaded already (recorded only when it succeeded); or
+    // "FreeLibrary".
+    std::string function;
+    std::string file;       // the file name asked for (a free: the name of its load)
+    bool fullPath = false;  // of a load: the name asked for was a full path
     bool succeeded = false;
-    DWORD searchFlags = 0;  // of a load: where it asked the loader to look
+    DWORD searchFlags = 0;  // of a LoadLibraryExW: where it asked the loader to look
 };
 
 class ImportPatch;

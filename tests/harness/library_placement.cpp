@@ -123,6 +123,10 @@ PathFolderFirst::~PathFolderFirst() {
     SetEnvironmentVariableA("PATH", hadPath_ ? saved_.c_str() : nullptr);
 }
 
+std::string DepDoublePath() {
+    return ProgramFolder() + "\\dep-double\\dep.dll";
+}
+
 std::string LoadedModulePath(const char* fileName) {
     HMODULE module = GetModuleHandleA(fileName);
     if (module == nullptr) {

@@ -81,6 +81,11 @@ private:
     bool hadPath_ = false;
 };
 
+// Full path of dep.dll, the helper library that the doubles built WITH_DEP
+// import (tests/doubles/dep); it lies in a folder of its own, where no
+// search looks.
+std::string DepDoublePath();
+
 // The path a module of this process was loaded from, or empty when no
 // module of that file name is loaded.
 std::string LoadedModulePath(const char* fileName);

@@ -1,7 +1,9 @@
 // Handing the whole list to the VISA library's native macro function: the
 // four conditions in their order, the call itself and its status.
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "macro/driver_gate.h"
 #include "tests/harness/registry_fixture.h"
@@ -201,6 +203,46 @@ TEST_F(DelegationTest, WithoutWriteRightsNothingIsStoredAndTheListIsDelegated) {
     EXPECT_EQ(Run(MarkingList()), 0);
     EXPECT_EQ(MacroCalls().size(), 1u);
     EXPECT_EQ(testreg::ValueCount(RegistryView::k64, kIdentityKey), 0);
+}
+
+// ---- The gate's clock is the gate's alone ------------------------------------
+
+// The test moves only the gate's clock: a list that the gate sends to the
+// interpreter and that waits for a pattern which never comes still ends at
+// the session's time-out. Were the wait's clock the one the test holds
+// still, the call would never return: the test gives it twenty seconds
+// (the wait takes 50 ms) and then reports it rather than hanging.
+TEST_F(DelegationTest, AWaitNeverMetEndsAtItsTimeOutWhileTheGateClockIsHeld) {
+    BindWithGateClock("zt_both");
+    visa_.SetAttribute(kVendorMacroAttr, 0, 1);
+    visa_.SetAttribute(kTimeoutAttr, 0, 50);
+    InstalledDriver driver("5.1.2600.1106");
+    ASSERT_TRUE(testreg::SetString(RegistryView::k64, kConfigKey, "1394VersionCheck", "9.0"));
+    // What the call uses outlives this test, should the call never return.
+    struct Call {
+        std::vector<MacroOp> list;
+        std::atomic<bool> returned{false};
+        std::atomic<int32_t> status{0};
+    };
+    auto shared = std::make_shared<Call>();
+    shared->list = NewList();
+    Append(shared->list, MACRO_OP_WAIT16, 0x50, 0x8000, 0x8000);
+    const ViMacroExtFunction entry = entry_;
+    std::thread call([shared, entry] {
+        shared->status = entry(kClientSession, shared->list.data(), static_cast<uint32_t>(shared->list.size()));
+        shared->returned = true;
+    });
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (!shared->returned.load() && GetTickCount64() < deadline) {
+        Sleep(10);
+    }
+    if (!shared->returned.load()) {
+        call.detach();  // still polling; the end of the process ends it
+        FAIL() << "the wait did not end: its clock stood still with the gate's";
+    }
+    call.join();
+    EXPECT_EQ(shared->status.load(), VI_ERROR_TMO);
+    EXPECT_TRUE(MacroCalls().empty()) << "the gate refused: the interpreter ran the list";
 }
 
 }  // namespace

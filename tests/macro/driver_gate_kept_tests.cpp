@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -27,13 +26,38 @@ constexpr const char* kMinimumValue = "1394VersionCheck";
 
 // ---- How long a reading decides ------------------------------------------
 
-TEST(KeptReadingAge, DecidesForTheKeptTimeAndNotAfter) {
-    const ULONGLONG readAt = 5000;
-    EXPECT_TRUE(KeptReadingIsCurrent(readAt, readAt));
-    EXPECT_TRUE(KeptReadingIsCurrent(readAt, readAt + kDriverGateInputsKeptMilliseconds - 1));
-    EXPECT_FALSE(KeptReadingIsCurrent(readAt, readAt + kDriverGateInputsKeptMilliseconds));
-    EXPECT_FALSE(KeptReadingIsCurrent(readAt, readAt - 1)) << "a clock that went back";
+struct AgeCase {
+    const char* name;
+    DWORD readAt;
+    DWORD now;
+    bool current;
+};
+
+void PrintTo(const AgeCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class KeptReadingAgeTest : public testing::TestWithParam<AgeCase> {};
+
+TEST_P(KeptReadingAgeTest, DecidesForTheKeptTimeAndNotAfter) {
+    const AgeCase& c = GetParam();
+    EXPECT_EQ(KeptReadingIsCurrent(c.readAt, c.now), c.current);
+}
+
+constexpr DWORD kKept = kDriverGateInputsKeptMilliseconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, KeptReadingAgeTest,
+    testing::Values(AgeCase{"JustRead", 5000, 5000, true}, AgeCase{"JustYoungEnough", 5000, 5000 + kKept - 1, true},
+                    AgeCase{"AsOldAsTheKeptTime", 5000, 5000 + kKept, false},
+                    AgeCase{"ClockWentBack", 5000, 4999, false},
+                    // The gate's clock wraps every 49.7 days: an age is a
+                    // difference modulo 2^32.
+                    AgeCase{"YoungAcrossTheWrap", 0xFFFFFFF0, 0x00000010, true},
+                    AgeCase{"StaleAcrossTheWrap", 0xFFFFFFF0, kKept - 0x10, false},
+                    AgeCase{"ReadAtTheLastTick", 0xFFFFFFFF, kKept - 2, true},
+                    AgeCase{"WentBackOverTheWrap", 0x00000010, 0xFFFFFFF0, false}),
+    [](const testing::TestParamInfo<AgeCase>& info) { return std::string(info.param.name); });
 
 // ---- The gate on this system, its clock moved by the test --------------------
 
@@ -173,13 +197,13 @@ TEST_F(KeptGateTest, ReadsOnceForAllCallsWhileTheReadingIsKept) {
     EXPECT_EQ(counter.reads(), 2) << "read again once the reading is stale";
 }
 
-// Four threads ask while the test changes the minimum and the driver. Each
-// change is made while no reading is under way and is followed by the clock
-// moving past the kept time, so that the readings are exactly the states the
-// test made: minimum k.k.k.k with the driver of step k. A caller handed the
-// fields of two readings (a minimum's halves from two values, or the minimum
-// of one step with the driver of another) would see a state never made.
-TEST_F(KeptGateTest, EveryCallerGetsOneWholeReading) {
+// Four threads ask while the test changes the minimum and the driver,
+// through the whole path: the registry, the driver file and the kept
+// reading. Each change is made while no reading is under way and is followed
+// by the clock moving past the kept time, so that the readings are exactly
+// the states the test made: minimum k.k.k.k with the driver of step k. A
+// caller handed a state never made, or never the last one, fails.
+TEST_F(KeptGateTest, CallersSeeOnlyTheStatesTheTestMadeAndTheLastOne) {
     struct Version {
         DWORD ms;
         DWORD ls;
@@ -223,9 +247,9 @@ TEST_F(KeptGateTest, EveryCallerGetsOneWholeReading) {
         for (int t = 0; t < kThreads; ++t) {
             seen[t] = calls[t].load();
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const ULONGLONG deadline = GetTickCount64() + 20000;
         for (int t = 0; t < kThreads; ++t) {
-            while (calls[t].load() < seen[t] + 2 && std::chrono::steady_clock::now() < deadline) {
+            while (calls[t].load() < seen[t] + 2 && GetTickCount64() < deadline) {
                 std::this_thread::yield();
             }
         }
@@ -248,6 +272,91 @@ TEST_F(KeptGateTest, EveryCallerGetsOneWholeReading) {
     ASSERT_TRUE(replaced);
     EXPECT_EQ(strange.load(), 0) << "calls handed a state the test never made";
     EXPECT_EQ(newestStep.load(), kSteps) << "the last change was seen";
+}
+
+// ---- The kept reading is copied whole --------------------------------------
+
+// Every field of a reading made from one number, so that the fields of two
+// readings cannot pass for one.
+DriverGateInputs InputsMadeFrom(DWORD n) {
+    DriverGateInputs inputs;
+    inputs.applies = (n & 1) != 0;
+    inputs.minimumRead = (n & 2) != 0;
+    inputs.minimumMS = n * 2654435761u;
+    inputs.minimumLS = ~n;
+    inputs.fileMS = n ^ 0xA5A5A5A5u;
+    inputs.fileLS = n * 40503u + 0x01234567u;
+    return inputs;
+}
+
+bool IsOneReading(const KeptDriverGateReading& reading) {
+    const DriverGateInputs made = InputsMadeFrom(reading.readAt);
+    const DriverGateInputs& got = reading.inputs;
+    return reading.held && got.applies == made.applies && got.minimumRead == made.minimumRead &&
+           got.minimumMS == made.minimumMS && got.minimumLS == made.minimumLS && got.fileMS == made.fileMS &&
+           got.fileLS == made.fileLS;
+}
+
+// A writer keeps a new reading, made from its tick, as fast as it can, while
+// three readers copy the kept one over and over: each copy must be one
+// reading, its fields tied to its tick. A copy that took words of two
+// readings (what the sequence check keeps from a reader) breaks the tie, and
+// with the writer never pausing such copies come within milliseconds.
+TEST(KeptReadingCopy, EveryCopyIsOneWholeReadingWhileAWriterPublishesWithoutPause) {
+    constexpr int kReaders = 3;
+    constexpr long kCopiesEach = 300000;
+    KeepDriverGateReading(1, InputsMadeFrom(1));
+
+    std::atomic<int> readersDone{0};
+    std::atomic<long> torn{0};
+    std::thread writer([&] {
+        for (DWORD tick = 2; readersDone.load() < kReaders; ++tick) {
+            KeepDriverGateReading(tick, InputsMadeFrom(tick));
+        }
+    });
+    // Each reader copies at least kCopiesEach times, and on until it has
+    // seen kChanges readings come and go, so that on a busy machine too the
+    // copies overlap the writer's work (for ten seconds at most).
+    constexpr long kChanges = 1000;
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    std::vector<long> changesSeen(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&, r] {
+            DWORD last = 0;
+            long& changes = changesSeen[static_cast<size_t>(r)];
+            for (long i = 0; i < kCopiesEach || (changes < kChanges && GetTickCount64() < deadline); ++i) {
+                const KeptDriverGateReading reading = LoadKeptDriverGateReading();
+                if (!IsOneReading(reading)) {
+                    ++torn;
+                } else if (reading.readAt != last) {
+                    last = reading.readAt;
+                    ++changes;
+                }
+            }
+            ++readersDone;
+        });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    writer.join();
+    EXPECT_EQ(torn.load(), 0) << "copies that held the fields of two readings";
+    for (int r = 0; r < kReaders; ++r) {
+        EXPECT_GE(changesSeen[static_cast<size_t>(r)], kChanges) << "reader " << r << " saw the readings change";
+    }
+}
+
+// Of two readings, the one that began later stays kept, across the clock's
+// wrap too.
+TEST(KeptReadingCopy, TheReadingThatBeganLaterStaysKept) {
+    KeepDriverGateReading(0xFFFFFFF0, InputsMadeFrom(0xFFFFFFF0));
+    KeepDriverGateReading(0x00000010, InputsMadeFrom(0x00000010));
+    EXPECT_EQ(LoadKeptDriverGateReading().readAt, 0x00000010u) << "after the wrap is later";
+    KeepDriverGateReading(0xFFFFFFF8, InputsMadeFrom(0xFFFFFFF8));
+    const KeptDriverGateReading kept = LoadKeptDriverGateReading();
+    EXPECT_EQ(kept.readAt, 0x00000010u) << "an older reading does not replace it";
+    EXPECT_TRUE(IsOneReading(kept));
 }
 
 }  // namespace

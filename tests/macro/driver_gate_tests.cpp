@@ -78,40 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SystemCase{"NT10NoServicePack", WV_VISTA, 10, 0, true}),
     [](const testing::TestParamInfo<SystemCase>& info) { return std::string(info.param.name); });
 
-// ---- The minimum's text ----------------------------------------------------
-
-struct ParseCase {
-    const char* text;
-    DWORD ms;
-    DWORD ls;
-};
-
-class MinimumParseTest : public testing::TestWithParam<ParseCase> {};
-
-TEST_P(MinimumParseTest, ParsesAsFormattedInputDoes) {
-    const ParseCase& c = GetParam();
-    DWORD ms = 0xDEAD;
-    DWORD ls = 0xBEEF;
-    ParseMinimumDriverVersion(c.text, &ms, &ls);
-    EXPECT_EQ(ms, c.ms) << '"' << c.text << '"';
-    EXPECT_EQ(ls, c.ls) << '"' << c.text << '"';
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MinimumParseTest,
-    testing::Values(ParseCase{"", 0, 0}, ParseCase{"garbage", 0, 0}, ParseCase{".5.1", 0, 0},
-                    ParseCase{"5", 0x00050000, 0}, ParseCase{"5.1", 0x00050001, 0},
-                    ParseCase{"5.1.2600.1106", 0x00050001, 0x0A280452},
-                    ParseCase{"5.1.2600.1106.77", 0x00050001, 0x0A280452},  // the rest is not read
-                    ParseCase{"5.x.3.4", 0x00050000, 0},                    // stops at the first misfit
-                    ParseCase{"5 .1", 0x00050000, 0},                       // no space before a dot
-                    ParseCase{" 5. 1", 0x00050001, 0},                      // numbers may have space before
-                    ParseCase{"+5.1", 0x00050001, 0},
-                    ParseCase{"5.-1", 0xFFFFFFFF, 0},             // a negative number wraps, as %u does
-                    ParseCase{"65536.1", 0x00000001, 0},          // bits above 15 of the first field are lost
-                    ParseCase{"4.65537", 0x00050001, 0},          // ... of the second fall into the upper half
-                    ParseCase{"99999999999.0", 0xFFFF0000, 0},    // out of range: the largest number
-                    ParseCase{"1.2.3.4\n", 0x00010002, 0x00030004}));
+// ---- The minimum's text: version_text_tests.cpp ---------------------------
 
 // ---- Comparing versions ------------------------------------------------------
 

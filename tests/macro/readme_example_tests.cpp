@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "macro/macroext.h"
+#include "macro/macroext_low_memory.h"
 #include "tests/doubles/visa/visa_double_client.h"
 #include "tests/harness/low_memory.h"
 #include "tests/harness/test_paths.h"

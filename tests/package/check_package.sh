@@ -123,13 +123,14 @@ for module in "$package"/bin/* "$package"/sim/*.dll; do
 done
 
 # The guide's C example, as the package's guide prints it, is built and run
-# with the clients; it needs MacroExtAllocLow from the packaged macroext.h.
+# with the clients; it needs MacroExtAllocLow from the packaged
+# macroext_low_memory.h.
 guide_example=$scratch/guide_example.c
 awk '/^A complete C program/ { wanted = 1 } wanted && /^```c$/ { inside = 1; next }
      inside && /^```$/ { exit } inside { print }' "$package/share/doc/macroext/GUIDE.md" >"$guide_example"
 grep -q 'int main' "$guide_example" || fail "the guide holds no complete C program"
-if ! grep -q MacroExtAllocLow "$package/include/macroext.h"; then
-    echo "NOTE: the guide's C example is not built: the packaged macroext.h does not declare MacroExtAllocLow yet"
+if ! grep -q MacroExtAllocLow "$package/include/macroext_low_memory.h"; then
+    echo "NOTE: the guide's C example is not built: the package has no macroext_low_memory.h declaring MacroExtAllocLow"
     guide_example=
 fi
 

@@ -1,9 +1,9 @@
 #include "tools/suitecfg/named_settings.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
+#include "common/version_text.h"
 #include "config/bounded_text.h"
 #include "config/suite_registry.h"
 #include "config/suite_settings.h"
@@ -77,8 +77,7 @@ bool StoredSuiteText(const char* name, DWORD capacity, std::string* text) {
 }
 
 // The minimum driver version as the version check forms it from the stored
-// text: four numbers "%u.%u.%u.%u", those not given 0, two halves of
-// (a << 16 | b) and (c << 16 | d).
+// text, by the gate's own reading (ReadVersionText).
 SettingValue MinimumVersion() {
     SettingValue value;
     std::string text;
@@ -86,10 +85,9 @@ SettingValue MinimumVersion() {
         value.callersDefault = true;
         return value;
     }
-    unsigned int parts[4] = {};
-    std::sscanf(text.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
-    const uint32_t high = (parts[0] << 16) | parts[1];
-    const uint32_t low = (parts[2] << 16) | parts[3];
+    DWORD high = 0;
+    DWORD low = 0;
+    ReadVersionText(text.c_str(), &high, &low);
     value.number = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
     return value;
 }

@@ -14,6 +14,13 @@
 
 #define DOUBLE_EXPORT extern "C" __declspec(dllexport)
 
+#ifndef GPIBDBL_IMPORTS_DEP
+#define GPIBDBL_IMPORTS_DEP 0
+#endif
+#if GPIBDBL_IMPORTS_DEP
+#include "tests/doubles/dep/dep_double.h"
+#endif
+
 namespace {
 
 struct FindAnswer {
@@ -198,3 +205,11 @@ DOUBLE_EXPORT int gpibdbl_GetCall(uint32_t index, Gpib32DoubleCall* call) {
     *call = g_log[index];
     return 1;
 }
+
+#if GPIBDBL_IMPORTS_DEP
+// A library whose vendor installed a helper library of its own (dep.dll)
+// elsewhere: it loads only where the loader finds that helper.
+DOUBLE_EXPORT int gpibdbl_DepAnswer(void) {
+    return depdbl_Answer();
+}
+#endif

@@ -14,6 +14,13 @@
 #include "tests/doubles/visa/visa_double.h"
 #include "tests/doubles/visa/visa_double_internal.h"
 
+#ifndef VISA_DOUBLE_IMPORTS_DEP
+#define VISA_DOUBLE_IMPORTS_DEP 0
+#endif
+#if VISA_DOUBLE_IMPORTS_DEP
+#include "tests/doubles/dep/dep_double.h"
+#endif
+
 namespace {
 
 struct Register {
@@ -303,3 +310,11 @@ DOUBLE_EXPORT int visadbl_GetCall(uint32_t index, VisaDoubleCall* call) {
     *call = g_log[index];
     return 1;
 }
+
+#if VISA_DOUBLE_IMPORTS_DEP
+// A library whose vendor installed a helper library of its own (dep.dll)
+// elsewhere: it loads only where the loader finds that helper.
+DOUBLE_EXPORT int visadbl_DepAnswer(void) {
+    return depdbl_Answer();
+}
+#endif
