@@ -148,10 +148,8 @@ bool CloseObject(SimState& state, ViObject number) {
     }
     // Taken out first: an object opened from it from now on sees it closed
     // and closes itself (SimAddObject), so none is left behind.
-    for (const uint32_t child : state.objects.NumbersWhere(
-             [number](const SimSession& other) { return other.parent == number; })) {
-        CloseObject(state, child);
-    }
+    state.objects.ForEachWhere([number](const SimSession& other) { return other.parent == number; },
+                               [&state](uint32_t child) { CloseObject(state, child); });
     ReleaseObject(number, *object);
     return true;
 }
@@ -241,8 +239,10 @@ ViStatus SimClose(ViObject object) {
         }
         // The last one gone, the event threads end (here, outside every
         // lock, and never under the loader lock).
-        if (state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
-                .empty()) {
+        bool managerLeft = false;
+        state->objects.ForEachWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; },
+                                    [&managerLeft](uint32_t) { managerLeft = true; });
+        if (!managerLeft) {
             SimEventsShutdown();
         }
     }
