@@ -641,6 +641,9 @@ InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& s
     if (!ReadTextFileAsUtf8(path, text, error)) {
         InstrumentFile file;
         file.error = shownName + ": " + error;
+        // "cannot be opened: ..." and "cannot be read: ..."; a file over the
+        // limit or of broken UTF-16 was read and is refused for what it holds.
+        file.unreadable = error.rfind("cannot be ", 0) == 0;
         return file;
     }
     return ParseInstrumentText(text, shownName);

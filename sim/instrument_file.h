@@ -14,6 +14,9 @@ constexpr int kInstrumentFileFormat = 1;
 struct InstrumentFile {
     std::vector<InstrumentDefinition> instruments;
     std::string error;  // "FILE:LINE:COLUMN: what is wrong"; empty when the file was taken
+    // The file could not be opened or read: the machine refused it, which
+    // is not what is wrong with a file that was read and refused.
+    bool unreadable = false;
     bool ok() const { return error.empty(); }
 };
 

@@ -88,6 +88,54 @@ TEST_F(MacrorunSim, ARefusedFileIsAUsageErrorThatNamesItsPlace) {
     EXPECT_EQ(traceAlone.exitCode, 2u) << "--sim-trace needs --sim";
 }
 
+// As for the macro file: an instrument file that cannot be opened (missing,
+// or a folder) is refused by the machine, exit 1; one that is wrong is
+// wrong usage, exit 2.
+TEST_F(MacrorunSim, AnInstrumentFileThatCannotBeOpenedIsRefusedNotWrongUsage) {
+    const std::string missing = TestFilePath("no-such-instruments.json");
+    for (const std::string& file : {missing, ProgramFolder()}) {
+        SCOPED_TRACE(file);
+        const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", file, "--json"});
+        EXPECT_EQ(result.exitCode, 1u) << result.output << result.errors;
+        const nlohmann::json out = nlohmann::json::parse(result.output);
+        EXPECT_EQ(out["error"]["kind"], "open");
+        EXPECT_EQ(out["error"]["message"].get<std::string>().rfind(file + ": cannot be opened", 0), 0u)
+            << out.dump();
+    }
+    const std::string wrong = TestFilePath("instruments.json");
+    WriteTextFile(wrong, "{\"visasim\": 1, \"instruments\": [{}]}");
+    const ProgramResult refused = Macrorun({Sample("status_poll.macro"), "--sim", wrong, "--json"});
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_EQ(nlohmann::json::parse(refused.output)["error"]["kind"], "usage");
+}
+
+// On the software path a read cannot report a bus error: a wait on an
+// address where no register is "succeeds" on all ones. The simulator saw
+// them, and macrorun --sim says so and fails.
+TEST_F(MacrorunSim, BusErrorsTheListCannotSeeAreReportedAndFailTheRun) {
+    const std::string macro = TestFilePath("missing.macro");
+    WriteTextFile(macro, "peek16 0x06 -> status\nwait16 0x40 mask=0xFFFF value=0xFFFF\npoke8 0x06 0x01\n");
+    const ProgramResult json = Macrorun({macro, "--sim", shipped_, "--json"});
+    EXPECT_EQ(json.exitCode, 1u) << json.output << json.errors;
+    const nlohmann::json out = nlohmann::json::parse(json.output);
+    EXPECT_EQ(out["statusName"], "VI_SUCCESS_SYNC");
+    EXPECT_EQ(out["busErrors"]["count"], 2);
+    EXPECT_EQ(out["busErrors"]["first"]["op"], "peek16");
+    EXPECT_EQ(out["busErrors"]["first"]["address"], "0x40");
+    EXPECT_EQ(out["busErrors"]["first"]["reason"], "no register");
+    EXPECT_EQ(out["error"]["kind"], "bus");
+    const ProgramResult text = Macrorun({macro, "--sim", shipped_});
+    EXPECT_EQ(text.exitCode, 1u);
+    EXPECT_NE(text.errors.find("macrorun: the simulator saw 2 bus errors, the first a peek16 at 0x40 (no register)"),
+              std::string::npos)
+        << text.errors;
+    DeleteFileA(macro.c_str());
+
+    const ProgramResult clean = Macrorun({Sample("status_poll.macro"), "--sim", shipped_, "--json"});
+    EXPECT_EQ(clean.exitCode, 0u) << clean.output << clean.errors;
+    EXPECT_EQ(nlohmann::json::parse(clean.output)["busErrors"]["count"], 0);
+}
+
 }  // namespace
 
 namespace {

@@ -184,7 +184,9 @@ protected:
     }
     void TearDown() override {
         if (sim_.module != nullptr) {
-            sim_.close(manager_);
+            if (manager_ != 0) {
+                sim_.close(manager_);
+            }
             FreeLibrary(sim_.module);
         }
         DeleteFileA(tracePath_.c_str());
@@ -200,8 +202,13 @@ protected:
         }
         return true;
     }
-    // The trace's lines of the operation.
+    // The trace's lines of the operation, read once the resource manager is
+    // closed: the trace file then ends at its last line.
     std::vector<nlohmann::json> TracedLines() {
+        if (manager_ != 0) {
+            EXPECT_EQ(sim_.close(manager_), VI_SUCCESS);
+            manager_ = 0;
+        }
         std::vector<nlohmann::json> lines;
         for (const std::string& line : Lines(ReadTraceText(tracePath_))) {
             nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);

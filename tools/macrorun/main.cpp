@@ -22,6 +22,7 @@
 #include "macro/macroext.hpp"
 #include "tools/macrorun/macro_text.h"
 #include "tools/macrorun/run_times.h"
+#include "tools/macrorun/sim_bus_errors.h"
 #include "tools/macrorun/sim_option.h"
 #include "tools/macrorun/visa_session.h"
 #include "tools/macrorun/visa_status.h"
@@ -300,8 +301,16 @@ std::string StoppedMessage(const Options& options, const RunResult& result) {
     return message;
 }
 
+// The sentence for bus errors that the simulator saw and the list's status
+// does not show.
+std::string BusErrorMessage(const BusErrorReport& errors) {
+    return "the simulator saw " + DescribeBusErrors(errors) +
+           " (a VISA library reports no bus error of viPeek/viPoke, so the list's status cannot show it)";
+}
+
 void PrintResultJson(const Options& options, uint32_t session, size_t records, const macroext::MacroList& list,
-                     const std::vector<NamedRead>& reads, const RunResult& result, const std::string& description) {
+                     const std::vector<NamedRead>& reads, const RunResult& result, const std::string& description,
+                     const BusErrorReport& busErrors) {
     Json json = FileFields(options);
     json["resource"] = options.resource.empty() ? Json(nullptr) : Json(options.resource);
     json["session"] = session;
@@ -325,8 +334,19 @@ void PrintResultJson(const Options& options, uint32_t session, size_t records, c
                                 {"max", tenths(result.times.Max())},
                                 {"medianPrecision", RunTimes::kMedianPrecision}};
     }
+    if (!options.sim.empty()) {
+        Json errors = {{"count", busErrors.count}};
+        if (busErrors.count > 0) {
+            char address[24];
+            std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(busErrors.address));
+            errors["first"] = {{"op", busErrors.op}, {"address", address}, {"reason", busErrors.reason}};
+        }
+        json["busErrors"] = errors;
+    }
     if (result.status < 0) {
         json = ErrorJson(json, "visa", StoppedMessage(options, result));
+    } else if (busErrors.count > 0) {
+        json = ErrorJson(json, "bus", BusErrorMessage(busErrors));
     }
     PrintJson(json);
 }
@@ -419,16 +439,21 @@ int Run(const Options& options) {
     RunResult result;
     RunRepeatedly(list, options.repeat, &result);
     const std::string description = DescriptionOf(visa, session, result.status);
+    // The simulator saw every access; on the software path the list's
+    // status cannot show a bus error.
+    const BusErrorReport busErrors = options.sim.empty() ? BusErrorReport() : ReadBusErrorReport(visa, session);
     if (options.json) {
-        PrintResultJson(options, session, text.ops.size(), list, reads, result, description);
+        PrintResultJson(options, session, text.ops.size(), list, reads, result, description, busErrors);
     } else {
         PrintText(options, session, text.ops.size(), list, reads, result, description);
     }
     if (result.status < 0) {
         std::fprintf(stderr, "macrorun: %s\n", StoppedMessage(options, result).c_str());
-        return kExitRefused;
     }
-    return kExitSuccess;
+    if (busErrors.count > 0) {
+        std::fprintf(stderr, "macrorun: %s\n", BusErrorMessage(busErrors).c_str());
+    }
+    return result.status < 0 || busErrors.count > 0 ? kExitRefused : kExitSuccess;
 }
 
 // --sim: the simulator in place of an instrument, the file's first one unless
@@ -436,8 +461,10 @@ int Run(const Options& options) {
 int UseSimulator(Options& options) {
     const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace});
     if (!ready.ok) {
-        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, ready.fileRefused ? "usage" : "visa",
-                           ready.message);
+        // As for the macro file: one that cannot be opened is refused by the
+        // machine, one that is wrong is wrong usage.
+        const char* kind = ready.fileRefused ? "usage" : ready.fileUnreadable ? "open" : "visa";
+        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, kind, ready.message);
     }
     if (options.resource.empty()) {
         if (ready.firstResource.empty()) {

@@ -40,7 +40,8 @@ SimulatorReady PrepareSimulator(const SimulatorRun& run) {
     SimulatorReady ready;
     const InstrumentFile file = ReadInstrumentFile(run.file);
     if (!file.ok()) {
-        ready.fileRefused = true;
+        ready.fileRefused = !file.unreadable;
+        ready.fileUnreadable = file.unreadable;
         ready.message = file.error;
         return ready;
     }

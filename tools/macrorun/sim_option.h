@@ -12,7 +12,8 @@ struct SimulatorRun {
 
 struct SimulatorReady {
     bool ok = false;
-    bool fileRefused = false;   // the instrument file is wrong: a usage error
+    bool fileRefused = false;     // the instrument file is wrong: a usage error
+    bool fileUnreadable = false;  // it cannot be opened or read: the machine refused
     std::string message;        // why it is not ready
     std::string firstResource;  // the file's first instrument; empty when it has none
 };
