@@ -246,6 +246,29 @@ std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
     return state != nullptr ? state->objects.Find(object) : nullptr;
 }
 
+bool SimAccessViewOf(ViSession vi, bool withWindow, SimAccessView& view) {
+    SimState* state = State();
+    bool instrument = false;
+    if (state != nullptr) {
+        state->objects.Read(vi, [&](const SimSession& session) {
+            instrument = session.kind == SimObjectKind::Instrument;
+            if (instrument) {
+                const SessionSettings& settings = session.settings;
+                view.instrument = session.instrument;
+                view.srcByteOrder = settings.srcByteOrder.load(std::memory_order_relaxed);
+                view.destByteOrder = settings.destByteOrder.load(std::memory_order_relaxed);
+                view.winByteOrder = settings.winByteOrder.load(std::memory_order_relaxed);
+                view.srcIncrement = settings.srcIncrement.load(std::memory_order_relaxed);
+                view.destIncrement = settings.destIncrement.load(std::memory_order_relaxed);
+                if (withWindow) {
+                    view.window = session.access.Window();
+                }
+            }
+        });
+    }
+    return instrument;
+}
+
 ViObject SimAddObject(std::shared_ptr<SimSession> object) {
     SimState* state = State();
     if (state == nullptr || object == nullptr) {
