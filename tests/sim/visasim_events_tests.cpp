@@ -311,7 +311,29 @@ TEST_F(VisasimEvents, WaitsRefuseWhatIsNotEnabledAndTimeOutWhenNothingComes) {
     Raise(kRaiseInterrupt);  // not enabled for the queue: not kept
     ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_VME_INTR, VI_QUEUE, VI_NULL), VI_SUCCESS);
     EXPECT_EQ(WaitNow(VI_EVENT_VXI_VME_INTR, type, context), VI_ERROR_TMO);
-    EXPECT_EQ(events_.wait(manager_, VI_EVENT_VXI_SIGP, 0, &type, &context), VI_ERROR_INV_OBJECT);
+}
+
+// A resource manager and an event context have no events; a closed number is no object.
+TEST_F(VisasimEvents, ObjectsWithoutEventsAndClosedSessionsAreRefused) {
+    ViEventType type = 0;
+    ViEvent context = 0;
+    EXPECT_EQ(events_.wait(manager_, VI_EVENT_VXI_SIGP, 0, &type, &context), VI_ERROR_INV_EVENT);
+    EXPECT_EQ(events_.enable(manager_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_ERROR_INV_EVENT);
+    EXPECT_EQ(events_.install(manager_, VI_EVENT_VXI_SIGP, RecordingHandler, &record_), VI_ERROR_INV_EVENT);
+    ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_SUCCESS);
+    Raise(kRaiseSignal);
+    ASSERT_EQ(WaitNow(VI_EVENT_VXI_SIGP, type, context), VI_SUCCESS);
+    EXPECT_EQ(events_.enable(context, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_ERROR_INV_EVENT);
+    // Closing the session closes its context.
+    ASSERT_EQ(sim_.close(session_), VI_SUCCESS);
+    EXPECT_EQ(sim_.close(context), VI_ERROR_INV_OBJECT);
+    for (const ViStatus status :
+         {events_.enable(session_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), events_.disable(session_, VI_EVENT_VXI_SIGP, VI_QUEUE),
+          events_.discard(session_, VI_EVENT_VXI_SIGP, VI_QUEUE), events_.wait(session_, VI_EVENT_VXI_SIGP, 0, &type, &context),
+          events_.install(session_, VI_EVENT_VXI_SIGP, RecordingHandler, &record_),
+          events_.uninstall(session_, VI_EVENT_VXI_SIGP, nullptr, nullptr)}) {
+        EXPECT_EQ(status, VI_ERROR_INV_OBJECT);
+    }
 }
 
 TEST_F(VisasimEvents, AWaitWithoutAContextTakesTheEventAndLeavesNoObject) {
@@ -396,7 +418,6 @@ TEST_F(VisasimEvents, EnableDisableAndDiscardAnswerAsTheStandardSays) {
     EXPECT_EQ(WaitNow(VI_EVENT_VXI_SIGP, type, context), VI_SUCCESS);
     sim_.close(context);
     EXPECT_EQ(events_.disable(session_, VI_EVENT_TRIG, VI_QUEUE), VI_ERROR_INV_EVENT);
-    EXPECT_EQ(events_.enable(manager_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_ERROR_INV_OBJECT);
 }
 
 TEST_F(VisasimEvents, AHandlerIsCalledOnTheSimulatorsThreadWithTheSessionTypeContextAndUserValue) {
