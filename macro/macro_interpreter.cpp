@@ -15,12 +15,7 @@ public:
 
     void Peek8(ViSession vi, ViAddr address, uint8_t* value) { visa_.viPeek8(vi, address, value); }
     void Peek16(ViSession vi, ViAddr address, uint16_t* value) { visa_.viPeek16(vi, address, value); }
-    // A ViUInt32 is an unsigned long on x86: the same 32 bits, another type.
-    void Peek32(ViSession vi, ViAddr address, uint32_t* value) {
-        ViUInt32 read = 0;
-        visa_.viPeek32(vi, address, &read);
-        *value = read;
-    }
+    void Peek32(ViSession vi, ViAddr address, ViUInt32* value) { visa_.viPeek32(vi, address, value); }
     void Poke8(ViSession vi, ViAddr address, uint8_t value) { visa_.viPoke8(vi, address, value); }
     void Poke16(ViSession vi, ViAddr address, uint16_t value) { visa_.viPoke16(vi, address, value); }
     void Poke32(ViSession vi, ViAddr address, uint32_t value) { visa_.viPoke32(vi, address, value); }

@@ -6,7 +6,7 @@
 // compiler inlines (the DLL's path has a cost target of its own).
 //
 // A bus has:
-//   void Peek8(ViSession, ViAddr, uint8_t*);   Peek16, Peek32 alike
+//   void Peek8(ViSession, ViAddr, uint8_t*);   Peek16 alike, Peek32 with a ViUInt32*
 //   void Poke8(ViSession, ViAddr, uint8_t);    Poke16, Poke32 alike
 //   uint32_t TimeoutMs(ViSession);   // the session's time-out; kDefaultTimeoutMs when it cannot tell
 //   uint64_t Milliseconds();         // a monotonic clock, for the wait only
@@ -107,7 +107,7 @@ ViStatus InterpretMacroRecords(Bus& bus, const MacroOp* ops, uint32_t count) {
             break;
         }
         case MACRO_OP_PEEK32: {
-            uint32_t scratch = 0;
+            ViUInt32 scratch = 0;  // the VISA type: unsigned long on x86
             bus.Peek32(session, RegisterAddress(op), ReadDestination(op, scratch));
             break;
         }

@@ -14,12 +14,7 @@ public:
 
     void Peek8(ViSession vi, ViAddr address, uint8_t* value) { viPeek8(vi, address, value); }
     void Peek16(ViSession vi, ViAddr address, uint16_t* value) { viPeek16(vi, address, value); }
-    // A ViUInt32 is an unsigned long on x86: the same 32 bits, another type.
-    void Peek32(ViSession vi, ViAddr address, uint32_t* value) {
-        ViUInt32 read = 0;
-        viPeek32(vi, address, &read);
-        *value = read;
-    }
+    void Peek32(ViSession vi, ViAddr address, ViUInt32* value) { viPeek32(vi, address, value); }
     void Poke8(ViSession vi, ViAddr address, uint8_t value) { viPoke8(vi, address, value); }
     void Poke16(ViSession vi, ViAddr address, uint16_t value) { viPoke16(vi, address, value); }
     void Poke32(ViSession vi, ViAddr address, uint32_t value) { viPoke32(vi, address, value); }

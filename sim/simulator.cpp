@@ -146,10 +146,8 @@ bool CloseObject(SimState& state, ViObject number) {
     }
     // Taken out first: an object opened from it from now on sees it closed
     // and closes itself (SimAddObject), so none is left behind.
-    for (const uint32_t child : state.objects.NumbersWhere(
-             [number](const SimSession& other) { return other.parent == number; })) {
-        CloseObject(state, child);
-    }
+    state.objects.ForEachWhere([number](const SimSession& other) { return other.parent == number; },
+                               [&state](uint32_t child) { CloseObject(state, child); });
     ReleaseObject(number, *object);
     return true;
 }
