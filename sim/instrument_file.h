@@ -27,3 +27,9 @@ InstrumentFile ParseInstrumentText(const std::string& text, const std::string& f
 // one); refusals name it as `shownName`, or as the path in the ANSI code page.
 InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& shownName);
 InstrumentFile ReadInstrumentFile(const std::string& path);
+
+// The resource of the file's first instrument as `text` gives it, read no
+// further than that and checked for nothing else (the simulator checks the
+// whole file when it reads it); empty when the text holds none or does not
+// get that far as JSON.
+std::string FirstResourceInText(const std::string& text);

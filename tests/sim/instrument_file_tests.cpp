@@ -282,3 +282,37 @@ TEST(InstrumentFile, ResourcesFarApartRepeatInAnotherCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// What macrorun needs of the file before the simulator reads it: the first
+// instrument's resource, wherever its key stands, read no further.
+TEST(InstrumentFile, TheFirstResourceIsFoundWithoutReadingOn) {
+    const struct {
+        const char* text;
+        const char* resource;
+    } cases[] = {
+        {R"({"visasim": 1, "instruments": [{"resource": "VXI0::1::INSTR"}, {"resource": "B"}]})", "VXI0::1::INSTR"},
+        {R"({"description": {"resource": "no"}, "instruments": [{"registers": [{"name": "resource",
+            "address": 0, "width": 8, "description": "resource"}], "resource": "LATE"}]})",
+         "LATE"},
+        {R"({"instruments": [{"resource": "FIRST"}, ]]] not JSON from here)", "FIRST"},
+        {R"({"instruments": [{"space": "A16"}, {"resource": "SECOND"}]})", ""},
+        {R"({"instruments": []})", ""},
+        {R"({"instruments": [{"resource": 5}]})", ""},
+        {R"({"visasim": 1, "instruments": [{"resource": tru)", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FirstResourceInText(c.text), c.resource) << c.text;
+    }
+}
+
+// Nesting that no instrument file has is refused at its place, however deep.
+TEST(InstrumentFile, NestingOfAHundredThousandLevelsIsRefusedWithoutExhaustingTheStack) {
+    const std::string text = "{\"visasim\": 1, \"description\": " + std::string(100000, '[') +
+                             std::string(100000, ']') + ", \"instruments\": []}";
+    EXPECT_EQ(ParseInstrumentText(text, "lab.json").error, "lab.json:1:94: nests deeper than 64 levels");
+}
+
+}  // namespace

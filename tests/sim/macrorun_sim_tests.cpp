@@ -109,6 +109,34 @@ TEST_F(MacrorunSim, AnInstrumentFileThatCannotBeOpenedIsRefusedNotWrongUsage) {
     EXPECT_EQ(nlohmann::json::parse(refused.output)["error"]["kind"], "usage");
 }
 
+// The simulator checks the file once, when macrorun opens its resource
+// manager: a file with no instrument is a usage error, unless it is wrong
+// as well, which is named first; a trace that cannot be opened is refused
+// by the machine.
+TEST_F(MacrorunSim, TheSimulatorsOneCheckOfTheFileDecidesTheExitCode) {
+    const std::string file = TestFilePath("instruments.json");
+    WriteTextFile(file, "{\"visasim\": 1, \"instruments\": []}");
+    ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", file});
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(Lines(result.errors), std::vector<std::string>{"macrorun: " + file + " describes no instrument"});
+
+    WriteTextFile(file, "{\"visasim\": 1, \"instruments\": [],\n \"extra\": 1}");
+    result = Macrorun({Sample("status_poll.macro"), "--sim", file});
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(Lines(result.errors), std::vector<std::string>{"macrorun: " + file +
+                                                             ":2:2: unknown key \"extra\" in the file (known: "
+                                                             "visasim, instruments, description)"});
+
+    result = Macrorun({Sample("status_poll.macro"), "--sim", shipped_, "--sim-trace", "C:\\no such folder\\t.jsonl",
+                       "--json"});
+    EXPECT_EQ(result.exitCode, 1u) << result.output << result.errors;
+    const nlohmann::json out = nlohmann::json::parse(result.output);
+    EXPECT_EQ(out["error"]["kind"], "open");
+    EXPECT_EQ(out["error"]["message"].get<std::string>().rfind("MACROEXT_SIM_TRACE: the trace file C:\\no such folder", 0),
+              0u)
+        << out.dump();
+}
+
 // On the software path a read cannot report a bus error: a wait on an
 // address where no register is "succeeds" on all ones. The simulator saw
 // them, and macrorun --sim says so and fails.

@@ -34,6 +34,10 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitRefused = 1;  // the machine or the instrument refused or lacks something
 constexpr int kExitUsage = 2;    // the command line or the file given is wrong
 
+// VI_ERROR_SYSTEM_ERROR, with which the simulator's viOpenDefaultRM refuses
+// an instrument file or a trace file.
+constexpr int32_t kSimulatorRefusedItsFiles = static_cast<int32_t>(0xBFFF0000);
+
 constexpr unsigned long kFewestRuns = 1;
 constexpr unsigned long kMostRuns = 100000000;
 
@@ -45,6 +49,7 @@ struct Options {
     std::string session;
     std::string sim;       // --sim: the instrument file of the simulator
     std::string simTrace;  // --sim-trace
+    bool simHasNoInstrument = false;  // --sim without --resource, on a file whose first instrument has no resource
     bool json = false;
     uint32_t repeat = 1;
     bool timed = false;  // --repeat was given
@@ -389,7 +394,7 @@ void NoteWholeMilliseconds(const Options& options, const std::vector<MacroTextOp
 
 int Run(const Options& options) {
     uint64_t givenSession = 0;
-    if (options.resource.empty() &&
+    if (options.resource.empty() && options.sim.empty() &&
         (!ParseMacroNumber(options.session, &givenSession) || givenSession > 0xFFFFFFFF)) {
         return ReportError(options, kExitUsage, "usage",
                            "--session: '" + options.session +
@@ -409,7 +414,7 @@ int Run(const Options& options) {
     VisaObject manager(visa);
     VisaObject opened(visa);
     uint32_t session = static_cast<uint32_t>(givenSession);
-    if (!options.resource.empty()) {
+    if (!options.resource.empty() || !options.sim.empty()) {
         if (!visa.loaded() || !visa.canOpen()) {
             return ReportError(options, kExitRefused, "visa",
                                visa.loaded() ? visa.fileName() + " cannot open resources (no viOpenDefaultRM, "
@@ -417,9 +422,20 @@ int Run(const Options& options) {
                                              : "no VISA library (ztvisa32.dll or visa32.dll) could be loaded");
         }
         int32_t status = visa.OpenDefaultRM(manager.Receive());
+        if (!options.sim.empty() && status == kSimulatorRefusedItsFiles) {
+            // The simulator read the instrument file, or its trace, and refused it.
+            const std::string description = visa.Describe(0, status);
+            if (IsSimulatorTraceRefusal(description)) {
+                return ReportError(options, kExitRefused, "open", description);
+            }
+            return ReportError(options, kExitUsage, "usage", description);
+        }
         if (status < 0) {
             return ReportVisaFailure(options, "cannot open the VISA resource manager", status,
                                      DescriptionOf(visa, 0, status));
+        }
+        if (options.simHasNoInstrument) {
+            return ReportError(options, kExitUsage, "usage", options.sim + " describes no instrument");
         }
         status = visa.Open(manager.get(), options.resource.c_str(), opened.Receive());
         if (status < 0) {
@@ -459,18 +475,18 @@ int Run(const Options& options) {
 // --sim: the simulator in place of an instrument, the file's first one unless
 // --resource names another. Returns kExitSuccess when it is ready.
 int UseSimulator(Options& options) {
-    const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace});
+    const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace, options.resource.empty()});
     if (!ready.ok) {
         // As for the macro file: one that cannot be opened is refused by the
         // machine, one that is wrong is wrong usage.
         const char* kind = ready.fileRefused ? "usage" : ready.fileUnreadable ? "open" : "visa";
         return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, kind, ready.message);
     }
+    // A file that holds no resource may be wrong as well: the simulator's
+    // check of it, when the resource manager is opened, comes first.
     if (options.resource.empty()) {
-        if (ready.firstResource.empty()) {
-            return ReportError(options, kExitUsage, "usage", options.sim + " describes no instrument");
-        }
         options.resource = ready.firstResource;
+        options.simHasNoInstrument = ready.firstResource.empty();
     }
     return kExitSuccess;
 }
