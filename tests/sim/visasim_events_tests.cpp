@@ -71,6 +71,7 @@ struct HandlerRecord {
     HANDLE release = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // set: the handler returns at once
     SimLibrary* sim = nullptr;
     bool closeOwnSession = false;
+    ViSession closeManager = 0;  // closed by the handler when set
     std::atomic<ViStatus> closeStatus{0};
     ~HandlerRecord() {
         CloseHandle(called);
@@ -100,6 +101,9 @@ ViStatus _VI_FUNCH RecordingHandler(ViSession vi, ViEventType type, ViEvent cont
     record.level = level;
     if (record.closeOwnSession) {
         record.closeStatus = record.sim->close(vi);
+    }
+    if (record.closeManager != 0) {
+        record.closeStatus = record.sim->close(record.closeManager);
     }
     ++record.calls;
     SetEvent(record.called);
@@ -566,6 +570,29 @@ TEST_F(VisasimEvents, AHandlerThatClosesItsOwnSessionDoesNotDeadlock) {
     EXPECT_EQ(record_.closeStatus.load(), VI_SUCCESS);
     uint16_t value = 0;
     EXPECT_EQ(sim_.in16(session_, VI_A16_SPACE, 0x04, &value), VI_ERROR_INV_OBJECT);
+}
+
+// The last resource manager closed from inside a handler: the handler's
+// thread cannot wait for itself, so it ends once the handler returns, and
+// then the library can go.
+TEST_F(VisasimEvents, AHandlerThatClosesTheLastManagerEndsTheThreadsWithoutDeadlock) {
+    record_.closeManager = manager_;
+    ASSERT_EQ(events_.install(session_, VI_EVENT_VXI_VME_INTR, RecordingHandler, &record_), VI_SUCCESS);
+    ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_VME_INTR, VI_HNDLR, VI_NULL), VI_SUCCESS);
+    Raise(kRaiseLaterInterrupt);  // the timer thread runs too
+    Raise(kRaiseInterrupt);
+    ASSERT_EQ(WaitForSingleObject(record_.called, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(record_.closeStatus.load(), VI_SUCCESS);
+    manager_ = 0;
+    uint16_t value = 0;
+    EXPECT_EQ(sim_.in16(session_, VI_A16_SPACE, 0x04, &value), VI_ERROR_INV_OBJECT);
+    const std::string path = SimFolder() + "\\visa32.dll";
+    FreeLibrary(sim_.module);
+    sim_.module = nullptr;
+    for (int i = 0; i < 1000 && GetModuleHandleA(path.c_str()) != nullptr; ++i) {
+        Sleep(5);  // the handler's thread ends after the handler returned
+    }
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
 }
 
 TEST_F(VisasimEvents, AWaitOnASessionClosedMeanwhileReturns) {
