@@ -23,8 +23,17 @@
 #include "sim/session_attributes.h"
 #include "visa/visa.h"
 
+// The bus errors that an instrument's accesses met, under its lock.
+struct SimBusErrors {
+    uint32_t count = 0;
+    const char* firstOp = "";  // as the trace names it
+    uint64_t firstAddress = 0;
+    AccessError firstError = AccessError::None;
+};
+
 struct SimInstrument {
     InstrumentDefinition definition;
+    SimBusErrors busErrors;
     std::string quotedResource;               // as a JSON text, for the trace
     std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
@@ -109,6 +118,10 @@ void SimDetach(bool processEnding);
 // refused, with why.
 void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
 void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
+// The bus errors of the instrument so far, read under its lock.
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument);
+// Counts a bus error of an access, under the instrument's lock.
+void SimNoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error);
 // The clock's time in tenths of a microsecond, and the trace when it is on
 // (null otherwise), for the event threads.
 uint64_t SimClockTenths();
