@@ -235,8 +235,10 @@ ViStatus SimClose(ViObject object) {
         }
         // The last one gone, the event threads end (here, outside every
         // lock, and never under the loader lock).
-        if (state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
-                .empty()) {
+        bool managerLeft = false;
+        state->objects.ForEachWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; },
+                                    [&managerLeft](uint32_t) { managerLeft = true; });
+        if (!managerLeft) {
             SimEventsShutdown();
         }
     }
