@@ -65,9 +65,10 @@ int main(void) {
     SetRecord(&ops[3], MACRO_OP_PEEK16, base + 0x00, (uint32_t)(uintptr_t)&values[0], 0);
     SetRecord(&ops[4], MACRO_OP_PEEK16, base + 0x06, (uint32_t)(uintptr_t)&values[1], 0);
     result = viMacroExt(session, ops, 5);
-    printf("sim client: window at 0x%lX, viMacroExt 0x%08lX, id 0x%04X, status 0x%04X\n", (unsigned long)base,
+    printf("sim client: window at %p, viMacroExt 0x%08lX, id 0x%04X, status 0x%04X\n", window,
            (unsigned long)(uint32_t)result, values[0], values[1]);
     unmapAddress(session);
     close(manager);
-    return base == 0 && result == VI_SUCCESS_SYNC && values[0] == 0x5A17 && values[1] == 0x8042 ? 0 : 1;
+    /* A window is never at NULL: its address is the simulator's own. */
+    return base != 0 && result == VI_SUCCESS_SYNC && values[0] == 0x5A17 && values[1] == 0x8042 ? 0 : 1;
 }
