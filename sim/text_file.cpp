@@ -25,6 +25,13 @@ std::string WindowsError(DWORD code) {
     return message + " (Windows error " + std::to_string(code) + ")";
 }
 
+// Windows refuses to open a folder as a file with "access denied", which sends
+// the user looking for a rights problem that is not there.
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 std::wstring WideFromAnsi(const std::string& text) {
@@ -57,7 +64,8 @@ bool ReadTextFileAsUtf8(const std::wstring& path, std::string& text, std::string
     const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        error = "cannot be opened: " + WindowsError(GetLastError());
+        const DWORD code = GetLastError();
+        error = "cannot be opened: " + (IsFolder(path) ? std::string("it is a folder, not a file") : WindowsError(code));
         return false;
     }
     KernelHandle file(opened);

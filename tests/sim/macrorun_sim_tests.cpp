@@ -102,6 +102,11 @@ TEST_F(MacrorunSim, AnInstrumentFileThatCannotBeOpenedIsRefusedNotWrongUsage) {
         EXPECT_EQ(out["error"]["message"].get<std::string>().rfind(file + ": cannot be opened", 0), 0u)
             << out.dump();
     }
+    // A folder is said to be one, not "access denied", which would send the
+    // user looking for a rights problem.
+    const ProgramResult folder = Macrorun({Sample("status_poll.macro"), "--sim", ProgramFolder(), "--json"});
+    EXPECT_EQ(nlohmann::json::parse(folder.output)["error"]["message"],
+              ProgramFolder() + ": cannot be opened: it is a folder, not a file");
     const std::string wrong = TestFilePath("instruments.json");
     WriteTextFile(wrong, "{\"visasim\": 1, \"instruments\": [{}]}");
     const ProgramResult refused = Macrorun({Sample("status_poll.macro"), "--sim", wrong, "--json"});

@@ -318,7 +318,7 @@ TEST_F(MacrorunTest, VeryLongLineIsRefusedAtItsLimit) {
 struct UnopenableFileCase {
     const char* name;
     std::string path;  // "TEMP" stands for the temporary folder
-    const char* windowsError;
+    const char* windowsError;  // null: the reason is said in words
 };
 
 void PrintTo(const UnopenableFileCase& c, std::ostream* os) {
@@ -341,7 +341,9 @@ TEST_P(UnopenableFileTest, SaysItCannotBeOpened) {
     ASSERT_EQ(lines.size(), 1u) << result.errors;
     const std::string start = "macrorun: " + path + " cannot be opened: ";
     EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
-    const std::string end = std::string("(Windows error ") + GetParam().windowsError + ")";
+    const std::string end = GetParam().windowsError == nullptr
+                                ? std::string("it is a folder, not a file")
+                                : std::string("(Windows error ") + GetParam().windowsError + ")";
     EXPECT_EQ(lines[0].compare(lines[0].size() - end.size(), end.size(), end), 0) << lines[0];
     EXPECT_EQ(lines[0].find("parse"), std::string::npos) << lines[0];
 }
@@ -350,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, UnopenableFileTest,
     testing::Values(UnopenableFileCase{"MissingFile", "Z:\\tmp\\no-such-file.macro", "2"},
                     UnopenableFileCase{"MissingFolder", "Z:\\no\\such\\file.macro", "3"},
-                    UnopenableFileCase{"AFolder", "TEMP", "5"}),
+                    UnopenableFileCase{"AFolder", "TEMP", nullptr}),
     [](const testing::TestParamInfo<UnopenableFileCase>& info) { return std::string(info.param.name); });
 
 // ---- The instrument ----------------------------------------------------------

@@ -391,7 +391,12 @@ MacroText ParseMacroFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        out.errors.push_back(FileError("cannot be opened: " + WindowsErrorText(GetLastError())));
+        // Windows refuses a folder with "access denied", which is not the problem.
+        const DWORD code = GetLastError();
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        out.errors.push_back(
+            FileError("cannot be opened: " + (folder ? std::string("it is a folder, not a file") : WindowsErrorText(code))));
         out.unreadable = true;
         return out;
     }
