@@ -28,7 +28,7 @@
 #include "bench/bench_macroext.h"
 #include "macro/driver_gate.h"
 #include "macro/macroext.h"
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 #include "platform/windows_version.h"
 #include "tests/doubles/visa/macro_record.h"
 #include "tests/doubles/visa/visa_double_client.h"

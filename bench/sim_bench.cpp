@@ -10,7 +10,7 @@
 
 #include "bench/bench_clock.h"
 #include "macro/macroext.h"
-#include "sim/sim_visa.h"
+#include "macro/visa_functions.h"
 #include "tests/harness/low_memory.h"
 #include "tests/harness/test_paths.h"
 
@@ -73,7 +73,7 @@ int main() {
     // CTRL has two rules: every write tests them.
     const double poke = NanosecondsPerCall([&](int i) { poke16(session, At(0x04), static_cast<uint16_t>(i & 0xC0)); });
     const double peekWide = NanosecondsPerCall([&](int) {
-        uint32_t value = 0;
+        ViUInt32 value = 0;
         peek32(session, At(0x10), &value);
         sink = sink + value;
     });

@@ -94,13 +94,13 @@ ViStatus ExecuteMacroList(const MacroOp* ops, uint32_t count) {
             Modify16(visa, ops, op);
             break;
         case MACRO_OP_PEEK8:
-            Peek<uint8_t>(visa.viPeek8, ops[0].data, op);
+            Peek<ViUInt8>(visa.viPeek8, ops[0].data, op);
             break;
         case MACRO_OP_PEEK16:
-            Peek<uint16_t>(visa.viPeek16, ops[0].data, op);
+            Peek<ViUInt16>(visa.viPeek16, ops[0].data, op);
             break;
         case MACRO_OP_PEEK32:
-            Peek<uint32_t>(visa.viPeek32, ops[0].data, op);
+            Peek<ViUInt32>(visa.viPeek32, ops[0].data, op);
             break;
         default:
             // Unknown opcodes are passed over.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 
 // Runs records 1 to count-1 in list order on the session held in the header's
 // `data`. Requires a bound VISA library. Returns VI_SUCCESS_SYNC, or

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 
 // VISA's own default time-out, used when the session cannot tell its own.
 constexpr uint32_t kDefaultTimeoutMs = 2000;

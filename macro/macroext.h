@@ -67,21 +67,26 @@ extern "C" {
 #define MACRO_OP_PEEK16   0x41 /* read 16 bits into the variable at address data */
 #define MACRO_OP_PEEK32   0x42 /* read 32 bits into the variable at address data */
 
-/* VISA statuses that viMacroExt returns itself. */
+/* VISA statuses that viMacroExt returns itself, spelled exactly as the
+ * simulator's visa.h spells them, so that a program may include the two in
+ * either order. */
+#ifndef _VI_ERROR
+#define _VI_ERROR (-2147483647L - 1)
+#endif
 #ifndef VI_SUCCESS_SYNC
-#define VI_SUCCESS_SYNC ((int32_t)0x3FFF009B)
+#define VI_SUCCESS_SYNC                  (0x3FFF009BL)
 #endif
 #ifndef VI_ERROR_LIBRARY_NFOUND
-#define VI_ERROR_LIBRARY_NFOUND ((int32_t)0xBFFF009EU)
+#define VI_ERROR_LIBRARY_NFOUND          (_VI_ERROR + 0x3FFF009EL)
 #endif
 #ifndef VI_ERROR_TMO
-#define VI_ERROR_TMO ((int32_t)0xBFFF0015U)
+#define VI_ERROR_TMO                     (_VI_ERROR + 0x3FFF0015L)
 #endif
 #ifndef VI_ERROR_ALLOC
-#define VI_ERROR_ALLOC ((int32_t)0xBFFF003CU) /* for a client that finds no memory for its reads */
+#define VI_ERROR_ALLOC                   (_VI_ERROR + 0x3FFF003CL) /* for a client that finds no memory for its reads */
 #endif
 #ifndef VI_ERROR_INV_OFFSET
-#define VI_ERROR_INV_OFFSET ((int32_t)0xBFFF0051U) /* x86: an address that does not fit in 32 bits */
+#define VI_ERROR_INV_OFFSET              (_VI_ERROR + 0x3FFF0051L) /* x86: an address that does not fit in 32 bits */
 #endif
 
 typedef struct MacroOp {

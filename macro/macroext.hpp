@@ -43,7 +43,7 @@
 #include "macroext_low_memory.h"
 
 #ifndef VI_SUCCESS
-#define VI_SUCCESS ((int32_t)0)
+#define VI_SUCCESS (0L)
 #endif
 
 namespace macroext {

@@ -2,7 +2,7 @@
 // Whether a register macro goes, as a whole, to the VISA library's native
 // macro function.
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 
 // Asks the session for VENDOR_MACRO_ATTR on every call, then answers yes when
 // the native function is bound, the query did not fail, the attribute is

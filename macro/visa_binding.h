@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 
 struct VisaBinding {
     HMODULE library;  // null while unbound

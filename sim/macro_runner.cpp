@@ -84,7 +84,7 @@ ViStatus RunMacroList(const MacroOp* ops, uint32_t count) {
             break;
         }
         case MACRO_OP_PEEK32: {
-            uint32_t scratch = 0;
+            ViUInt32 scratch = 0;
             viPeek32(session, RegisterAddress(op), ReadDestination(op, scratch));
             break;
         }

@@ -7,6 +7,6 @@
 
 #include <cstdint>
 
-#include "sim/sim_visa.h"
+#include "macro/visa_functions.h"
 
 ViStatus RunMacroList(const MacroOp* ops, uint32_t count);

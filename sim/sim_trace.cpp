@@ -67,6 +67,15 @@ void SimTrace::Macro(uint64_t tenthsUs, const std::string& quotedResource, uint3
     Write(line, length);
 }
 
+void SimTrace::Refusal(uint64_t tenthsUs, const std::string* quotedResource, const char* op, const char* why) {
+    char line[kLineBytes];
+    const int length = std::snprintf(line, sizeof line, "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"error\": \"%s\"}\n",
+                                     static_cast<unsigned long long>(tenthsUs / 10),
+                                     static_cast<unsigned>(tenthsUs % 10),
+                                     quotedResource != nullptr ? quotedResource->c_str() : "null", op, why);
+    Write(line, length);
+}
+
 void SimTrace::Write(const char* line, int length) {
     if (length <= 0 || static_cast<size_t>(length) >= kLineBytes) {
         return;  // a line that does not fit is not written cut

@@ -29,6 +29,9 @@ public:
     void Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
                 const char* quotedRegister, uint32_t value, AccessError error);
     void Macro(uint64_t tenthsUs, const std::string& quotedResource, uint32_t count);
+    // An operation the session cannot do, with why ("not simulated").
+    // `quotedResource` is null for a resource manager session.
+    void Refusal(uint64_t tenthsUs, const std::string* quotedResource, const char* op, const char* why);
 
 private:
     void Write(const char* line, int length);

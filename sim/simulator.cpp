@@ -6,48 +6,24 @@
 #include "common/one_time_init.h"
 #include "sim/instrument_file.h"
 #include "sim/sim_clock.h"
+#include "sim/session_table.h"
 #include "sim/sim_trace.h"
 #include "sim/text_file.h"
 
 namespace {
 
-constexpr ViSession kFirstSession = 0x1000;
-constexpr ViStatus VI_WARN_NULL_OBJECT = 0x3FFF0082;
 
 struct SimState {
     std::string fileError;
     std::vector<std::unique_ptr<SimInstrument>> instruments;
     SimClock clock;
     SimTrace trace;
+    SessionTable<SimSession> objects;
 };
 
 // Filled once; a refused file is kept as the answer for the process's life.
 SimState* g_state = nullptr;
 OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
-
-// Open sessions by number - kFirstSession. A slot is taken and freed under
-// the lock; an access reads it without one: `kind` is published last, with
-// release semantics, and an instrument, once made, is never released, so a
-// session closed meanwhile reaches a valid instrument at worst.
-constexpr size_t kMaxSessions = 4096;
-enum SlotKind : int { kFree = 0, kManager = 1, kInstrument = 2 };
-struct SessionSlot {
-    std::atomic<int> kind;
-    std::atomic<SimInstrument*> instrument;
-    std::atomic<uint32_t> timeoutMs;
-    ViSession manager;  // the manager an instrument session was opened from; under the lock
-};
-SessionSlot g_slots[kMaxSessions];
-SRWLOCK g_slotsLock = SRWLOCK_INIT;
-
-// The slot of an open session; null for any other number.
-SessionSlot* SlotOf(ViSession vi) {
-    if (vi < kFirstSession || vi - kFirstSession >= kMaxSessions) {
-        return nullptr;
-    }
-    SessionSlot& slot = g_slots[vi - kFirstSession];
-    return slot.kind.load(std::memory_order_acquire) != kFree ? &slot : nullptr;
-}
 
 // The access's time on the simulator's clock, read once and only when asked.
 class ClockTime : public AccessTime {
@@ -142,20 +118,34 @@ SimState* State() {
     return IsDone(g_stateOnce) ? g_state : nullptr;
 }
 
-// Takes a free slot, under the lock; 0 when every one is taken.
-ViSession AddSession(ViSession manager, SimInstrument* instrument) {
-    for (size_t i = 0; i < kMaxSessions; ++i) {
-        SessionSlot& slot = g_slots[i];
-        if (slot.kind.load(std::memory_order_relaxed) != kFree) {
-            continue;
-        }
-        slot.manager = manager;
-        slot.instrument.store(instrument, std::memory_order_relaxed);
-        slot.timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
-        slot.kind.store(instrument != nullptr ? kInstrument : kManager, std::memory_order_release);
-        return kFirstSession + static_cast<ViSession>(i);
+std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimInstrument* instrument) {
+    auto object = std::make_shared<SimSession>();
+    object->kind = kind;
+    object->parent = parent;
+    object->instrument = instrument;
+    object->timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
+    return object;
+}
+
+// What an object holds that must be let go when it closes, area by area.
+void ReleaseObject(SimSession&) {
+}
+
+// Closes the object and, first, everything opened from it (a resource
+// manager's sessions and find lists, a session's event contexts).
+bool CloseObject(SimState& state, ViObject number) {
+    const std::shared_ptr<SimSession> object = state.objects.Remove(number);
+    if (object == nullptr) {
+        return false;
     }
-    return 0;
+    // Taken out first: an object opened from it from now on sees it closed
+    // and closes itself (SimAddObject), so none is left behind.
+    for (const uint32_t child : state.objects.NumbersWhere(
+             [number](const SimSession& other) { return other.parent == number; })) {
+        CloseObject(state, child);
+    }
+    ReleaseObject(*object);
+    return true;
 }
 
 SimInstrument* FindInstrument(SimState& state, const char* name) {
@@ -193,9 +183,7 @@ ViStatus SimOpenManager(ViSession* manager) {
     if (!g_state->fileError.empty()) {
         return VI_ERROR_SYSTEM_ERROR;
     }
-    AcquireSRWLockExclusive(&g_slotsLock);
-    const ViSession opened = AddSession(0, nullptr);
-    ReleaseSRWLockExclusive(&g_slotsLock);
+    const ViSession opened = SimAddObject(NewObject(SimObjectKind::Manager, 0, nullptr));
     if (opened == 0) {
         return VI_ERROR_ALLOC;
     }
@@ -209,8 +197,8 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     }
     *session = 0;
     SimState* state = State();
-    SimSession managerSession;
-    if (state == nullptr || !SimFindSession(manager, managerSession) || managerSession.instrument != nullptr) {
+    const std::shared_ptr<SimSession> managerObject = SimSessionOf(manager);
+    if (state == nullptr || managerObject == nullptr || managerObject->kind != SimObjectKind::Manager) {
         return VI_ERROR_INV_OBJECT;
     }
     SimInstrument* instrument = FindInstrument(*state, name);
@@ -222,63 +210,73 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
         instrument->model = std::make_unique<RegisterModel>(instrument->definition);
     }
     ReleaseSRWLockExclusive(&instrument->lock);
-    AcquireSRWLockExclusive(&g_slotsLock);
-    ViSession opened = 0;
-    const SessionSlot* managerSlot = SlotOf(manager);
-    const bool managerOpen = managerSlot != nullptr && managerSlot->kind.load(std::memory_order_relaxed) == kManager;
-    if (managerOpen) {
-        opened = AddSession(manager, instrument);
-    }
-    ReleaseSRWLockExclusive(&g_slotsLock);
-    if (!managerOpen) {
-        return VI_ERROR_INV_OBJECT;
-    }
+    const ViSession opened = SimAddObject(NewObject(SimObjectKind::Instrument, manager, instrument));
     if (opened == 0) {
-        return VI_ERROR_ALLOC;
+        return SimSessionOf(manager) == nullptr ? VI_ERROR_INV_OBJECT : VI_ERROR_ALLOC;
     }
     *session = opened;
     return VI_SUCCESS;
 }
 
-ViStatus SimClose(uint32_t object) {
-    if (object == 0) {
+ViStatus SimClose(ViObject object) {
+    if (object == VI_NULL) {
         return VI_WARN_NULL_OBJECT;
     }
-    AcquireSRWLockExclusive(&g_slotsLock);
-    SessionSlot* slot = SlotOf(object);
-    const bool found = slot != nullptr;
-    if (found) {
-        // Closing a resource manager closes every session opened from it.
-        if (slot->kind.load(std::memory_order_relaxed) == kManager) {
-            for (SessionSlot& other : g_slots) {
-                if (other.kind.load(std::memory_order_relaxed) == kInstrument && other.manager == object) {
-                    other.kind.store(kFree, std::memory_order_release);
-                }
-            }
-        }
-        slot->kind.store(kFree, std::memory_order_release);
-    }
-    ReleaseSRWLockExclusive(&g_slotsLock);
-    return found ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+    SimState* state = State();
+    return state != nullptr && CloseObject(*state, object) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
 
-bool SimFindSession(ViSession vi, SimSession& session) {
-    const SessionSlot* slot = SlotOf(vi);
-    if (slot == nullptr) {
-        return false;
-    }
-    session.instrument = slot->instrument.load(std::memory_order_relaxed);
-    session.timeoutMs = slot->timeoutMs.load(std::memory_order_relaxed);
-    return true;
+std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
+    SimState* state = State();
+    return state != nullptr ? state->objects.Find(object) : nullptr;
 }
 
-bool SimSetTimeout(ViSession vi, uint32_t timeoutMs) {
-    SessionSlot* slot = SlotOf(vi);
-    if (slot == nullptr || slot->kind.load(std::memory_order_relaxed) != kInstrument) {
-        return false;
+ViObject SimAddObject(std::shared_ptr<SimSession> object) {
+    SimState* state = State();
+    if (state == nullptr || object == nullptr) {
+        return 0;
     }
-    slot->timeoutMs.store(timeoutMs, std::memory_order_relaxed);
-    return true;
+    const ViObject parent = object->parent;
+    const void* tag = object->kind == SimObjectKind::Instrument ? object->instrument : nullptr;
+    const ViObject number = state->objects.Add(std::move(object), tag);
+    // Its parent closed meanwhile: it is closed with it.
+    if (number != 0 && parent != 0 && state->objects.Find(parent) == nullptr) {
+        CloseObject(*state, number);
+        return 0;
+    }
+    return number;
+}
+
+SimInstrument* SimInstrumentOf(ViSession vi) {
+    SimState* state = State();
+    // The tag of an instrument session is its instrument, which is never
+    // released; every other object has none.
+    return state != nullptr ? static_cast<SimInstrument*>(const_cast<void*>(state->objects.TagOf(vi))) : nullptr;
+}
+
+namespace {
+
+ViStatus Refuse(ViObject object, const char* op, const char* why) {
+    const std::shared_ptr<SimSession> session = SimSessionOf(object);
+    if (session == nullptr) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    SimState& state = *g_state;  // an object is open, so the state is filled
+    if (state.trace.enabled()) {
+        const std::string* resource = session->instrument != nullptr ? &session->instrument->quotedResource : nullptr;
+        state.trace.Refusal(state.clock.TenthsOfMicroseconds(), resource, op, why);
+    }
+    return VI_ERROR_NSUP_OPER;
+}
+
+}  // namespace
+
+ViStatus SimNotSimulated(ViObject object, const char* op) {
+    return Refuse(object, op, "not simulated");
+}
+
+ViStatus SimNotMessageBased(ViObject object, const char* op) {
+    return Refuse(object, op, "not message-based");
 }
 
 std::string SimFileError() {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@
 
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
-#include "sim/sim_visa.h"
+#include "visa/visa.h"
 
 struct SimInstrument {
     InstrumentDefinition definition;
@@ -23,22 +24,43 @@ struct SimInstrument {
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
 };
 
-// What a session refers to; `instrument` is null for a resource manager.
+// The kinds of object a caller holds a number of.
+enum class SimObjectKind { Manager, Instrument, FindList, Event };
+
+// An open object: a resource manager, an instrument session, a find list or
+// an event context. Held by shared pointer: one that a thread found stays
+// valid while it uses it, even when another thread closes it meanwhile. Each
+// area's own state of an object is one field of its own here.
 struct SimSession {
-    SimInstrument* instrument = nullptr;
-    uint32_t timeoutMs = 0;
+    SimObjectKind kind = SimObjectKind::Manager;
+    ViObject parent = 0;                 // what it was opened from; closing that closes this
+    SimInstrument* instrument = nullptr;  // an instrument session's (and its event contexts')
+    std::atomic<ViUInt32> timeoutMs{0};
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
 // manager session. VI_ERROR_SYSTEM_ERROR when the file was refused.
 ViStatus SimOpenManager(ViSession* manager);
 ViStatus SimOpen(ViSession manager, const char* name, ViSession* session);
-ViStatus SimClose(uint32_t object);
+ViStatus SimClose(ViObject object);
 
-// Copies the session's entry; false for a session that is not open.
-bool SimFindSession(ViSession vi, SimSession& session);
-// False for a session that is not an open instrument session.
-bool SimSetTimeout(ViSession vi, uint32_t timeoutMs);
+// The instrument of an open instrument session; null for any other number.
+SimInstrument* SimInstrumentOf(ViSession vi);
+
+// The answers of an operation that the object cannot do: VI_ERROR_INV_OBJECT
+// for an object that is not open (a closed session, an unknown number), else
+// VI_ERROR_NSUP_OPER with a trace line that says why. `op` is the operation's
+// name ("viMemAlloc"). SimNotSimulated is for an operation the simulator does
+// not simulate at all; SimNotMessageBased for a message-based operation on a
+// register-based session (or on the resource manager).
+ViStatus SimNotSimulated(ViObject object, const char* op);
+ViStatus SimNotMessageBased(ViObject object, const char* op);
+
+// The object of an open number; null for a closed or unknown one.
+std::shared_ptr<SimSession> SimSessionOf(ViObject object);
+// Gives `object` a number, which viClose closes; 0 when none is left (the
+// caller answers VI_ERROR_ALLOC) or no resource manager was ever opened.
+ViObject SimAddObject(std::shared_ptr<SimSession> object);
 
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();

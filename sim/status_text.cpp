@@ -10,7 +10,7 @@ struct StatusTextRow {
 const StatusTextRow kStatusTexts[] = {
     {VI_SUCCESS, "Operation completed successfully."},
     {VI_SUCCESS_SYNC, "Operation completed successfully, and this operation was synchronous."},
-    {0x3FFF0082, "The specified object reference is uninitialized."},
+    {VI_WARN_NULL_OBJECT, "The specified object reference is uninitialized."},
     {VI_WARN_UNKNOWN_STATUS, "The status code passed to the operation could not be interpreted."},
     {VI_ERROR_SYSTEM_ERROR, "Unknown system error (miscellaneous error)."},
     {VI_ERROR_INV_OBJECT, "The given session or object reference is invalid."},
@@ -24,6 +24,7 @@ const StatusTextRow kStatusTexts[] = {
     {VI_ERROR_ALLOC, "Insufficient system resources to perform necessary memory allocation."},
     {VI_ERROR_INV_SPACE, "Invalid address space specified."},
     {VI_ERROR_INV_OFFSET, "Invalid offset specified."},
+    {VI_ERROR_NSUP_OPER, "The given session or object reference does not support this operation."},
     {VI_ERROR_USER_BUF, "A specified user buffer is not valid or cannot be accessed for the required size."},
     {VI_ERROR_LIBRARY_NFOUND, "A code library required by VISA could not be located or loaded."},
 };

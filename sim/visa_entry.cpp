@@ -1,99 +1,24 @@
-// The VISA functions of the simulator. Each one catches whatever the C++
-// library might throw inside it: no exception leaves the DLL.
+// The simulator's resource manager and session operations, and the maker's
+// native macro function. Each one catches whatever the C++ library might
+// throw inside it: no exception leaves the DLL. The other operations are in
+// the visa_*.cpp file of their area.
 
 #include <cstdio>
 #include <cstring>
 
+#include "macro/visa_functions.h"
 #include "sim/macro_runner.h"
-#include "sim/sim_visa.h"
 #include "sim/simulator.h"
 #include "sim/status_text.h"
+#include "visa/visa.h"
 
 #ifndef VISASIM_NATIVE_MACRO
 #define VISASIM_NATIVE_MACRO 0
 #endif
 
-namespace {
-
-// Whether this file is the maker's, with the native macro function: a
-// function rather than the bare macro in a condition, which compilers would
-// call constant.
-bool IsMakersLibrary() {
-    return VISASIM_NATIVE_MACRO != 0;
-}
-
-// The instrument of an open instrument session; null otherwise.
-SimInstrument* InstrumentOf(ViSession vi) {
-    SimSession session;
-    return SimFindSession(vi, session) ? session.instrument : nullptr;
-}
-
-uint64_t AddressValue(ViAddr address) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
-}
-
-template <typename T>
-void Peek(ViSession vi, ViAddr address, T* value, const char* op) {
-    if (value == nullptr) {
-        return;
-    }
-    SimInstrument* instrument = InstrumentOf(vi);
-    uint32_t read = 0xFFFFFFFFu;
-    if (instrument != nullptr) {
-        SimRead(*instrument, op, AddressValue(address), static_cast<int>(sizeof(T) * 8), read);
-    }
-    *value = static_cast<T>(read);
-}
-
-template <typename T>
-void Poke(ViSession vi, ViAddr address, T value, const char* op) {
-    SimInstrument* instrument = InstrumentOf(vi);
-    if (instrument != nullptr) {
-        SimWrite(*instrument, op, AddressValue(address), static_cast<int>(sizeof(T) * 8), value);
-    }
-}
-
-// The instrument of `vi` when it has `space`; otherwise the status that says why not.
-ViStatus SpaceOf(ViSession vi, ViUInt16 space, SimInstrument*& instrument) {
-    instrument = InstrumentOf(vi);
-    if (instrument == nullptr) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    return instrument->definition.space == space ? VI_SUCCESS : VI_ERROR_INV_SPACE;
-}
-
-template <typename T>
-ViStatus In(ViSession vi, ViUInt16 space, ViBusAddress offset, T* value, const char* op) {
-    if (value == nullptr) {
-        return VI_ERROR_USER_BUF;
-    }
-    SimInstrument* instrument = nullptr;
-    const ViStatus status = SpaceOf(vi, space, instrument);
-    if (status != VI_SUCCESS) {
-        return status;
-    }
-    uint32_t read = 0;
-    const AccessError error = SimRead(*instrument, op, offset, static_cast<int>(sizeof(T) * 8), read);
-    *value = static_cast<T>(read);
-    return error == AccessError::None ? VI_SUCCESS : VI_ERROR_BERR;
-}
-
-template <typename T>
-ViStatus Out(ViSession vi, ViUInt16 space, ViBusAddress offset, T value, const char* op) {
-    SimInstrument* instrument = nullptr;
-    const ViStatus status = SpaceOf(vi, space, instrument);
-    if (status != VI_SUCCESS) {
-        return status;
-    }
-    const AccessError error = SimWrite(*instrument, op, offset, static_cast<int>(sizeof(T) * 8), value);
-    return error == AccessError::None ? VI_SUCCESS : VI_ERROR_BERR;
-}
-
-}  // namespace
-
 extern "C" {
 
-ViStatus _VI_FUNC viOpenDefaultRM(ViSession* manager) {
+ViStatus _VI_FUNC viOpenDefaultRM(ViPSession manager) {
     try {
         return SimOpenManager(manager);
     } catch (...) {
@@ -101,7 +26,12 @@ ViStatus _VI_FUNC viOpenDefaultRM(ViSession* manager) {
     }
 }
 
-ViStatus _VI_FUNC viOpen(ViSession manager, const char* name, uint32_t, uint32_t, ViSession* session) {
+// The standard's older name of viOpenDefaultRM, which does the same.
+ViStatus _VI_FUNC viGetDefaultRM(ViPSession manager) {
+    return viOpenDefaultRM(manager);
+}
+
+ViStatus _VI_FUNC viOpen(ViSession manager, ViConstRsrc name, ViAccessMode, ViUInt32, ViPSession session) {
     try {
         return SimOpen(manager, name, session);
     } catch (...) {
@@ -109,11 +39,11 @@ ViStatus _VI_FUNC viOpen(ViSession manager, const char* name, uint32_t, uint32_t
     }
 }
 
-ViStatus _VI_FUNC viClose(uint32_t object) {
+ViStatus _VI_FUNC viClose(ViObject object) {
     return SimClose(object);
 }
 
-ViStatus _VI_FUNC viStatusDesc(uint32_t, ViStatus status, char description[256]) {
+ViStatus _VI_FUNC viStatusDesc(ViObject, ViStatus status, ViChar description[]) {
     if (description == nullptr) {
         return VI_ERROR_USER_BUF;
     }
@@ -133,91 +63,15 @@ ViStatus _VI_FUNC viStatusDesc(uint32_t, ViStatus status, char description[256])
     }
 }
 
-ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
-    SimSession session;
-    if (!SimFindSession(vi, session) || session.instrument == nullptr) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    if (value == nullptr) {
-        return VI_ERROR_USER_BUF;
-    }
-    uint32_t answer = 0;
-    if (attribute == VI_ATTR_TMO_VALUE) {
-        answer = session.timeoutMs;
-    } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        answer = session.instrument->definition.vendorMacro ? 1 : 0;
-    } else {
-        return VI_ERROR_NSUP_ATTR;
-    }
-    std::memcpy(value, &answer, sizeof answer);
-    return VI_SUCCESS;
-}
-
-ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) {
-    if (InstrumentOf(vi) == nullptr) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    if (attribute == VI_ATTR_TMO_VALUE) {
-        if (value > 0xFFFFFFFFu) {
-            return VI_ERROR_NSUP_ATTR_STATE;
-        }
-        return SimSetTimeout(vi, static_cast<uint32_t>(value)) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
-    }
-    if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        return VI_ERROR_ATTR_READONLY;
-    }
-    return VI_ERROR_NSUP_ATTR;
-}
-
-void _VI_FUNC viPeek8(ViSession vi, ViAddr address, uint8_t* value) { Peek(vi, address, value, "peek8"); }
-void _VI_FUNC viPeek16(ViSession vi, ViAddr address, uint16_t* value) { Peek(vi, address, value, "peek16"); }
-void _VI_FUNC viPeek32(ViSession vi, ViAddr address, uint32_t* value) { Peek(vi, address, value, "peek32"); }
-void _VI_FUNC viPoke8(ViSession vi, ViAddr address, uint8_t value) { Poke(vi, address, value, "poke8"); }
-void _VI_FUNC viPoke16(ViSession vi, ViAddr address, uint16_t value) { Poke(vi, address, value, "poke16"); }
-void _VI_FUNC viPoke32(ViSession vi, ViAddr address, uint32_t value) { Poke(vi, address, value, "poke32"); }
-
-ViStatus _VI_FUNC viIn8(ViSession vi, ViUInt16 space, ViBusAddress offset, uint8_t* value) {
-    return In(vi, space, offset, value, "in8");
-}
-ViStatus _VI_FUNC viIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, uint16_t* value) {
-    return In(vi, space, offset, value, "in16");
-}
-ViStatus _VI_FUNC viIn32(ViSession vi, ViUInt16 space, ViBusAddress offset, uint32_t* value) {
-    return In(vi, space, offset, value, "in32");
-}
-ViStatus _VI_FUNC viOut8(ViSession vi, ViUInt16 space, ViBusAddress offset, uint8_t value) {
-    return Out(vi, space, offset, value, "out8");
-}
-ViStatus _VI_FUNC viOut16(ViSession vi, ViUInt16 space, ViBusAddress offset, uint16_t value) {
-    return Out(vi, space, offset, value, "out16");
-}
-ViStatus _VI_FUNC viOut32(ViSession vi, ViUInt16 space, ViBusAddress offset, uint32_t value) {
-    return Out(vi, space, offset, value, "out32");
-}
-
-// Every window is mapped at address 0, so the address of a register in the
-// window is its offset in the space.
-ViStatus _VI_FUNC viMapAddress(ViSession vi, ViUInt16 space, ViBusAddress offset, ViBusSize, ViBoolean, ViAddr,
-                               ViAddr* address) {
-    if (address == nullptr) {
-        return VI_ERROR_USER_BUF;
-    }
-    SimInstrument* instrument = nullptr;
-    const ViStatus status = SpaceOf(vi, space, instrument);
-    if (status != VI_SUCCESS) {
-        return status;
-    }
-    *address = reinterpret_cast<ViAddr>(offset);
-    return VI_SUCCESS;
-}
-
-ViStatus _VI_FUNC viUnmapAddress(ViSession vi) {
-    return InstrumentOf(vi) != nullptr ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+// No operation of the simulator runs asynchronously, so there is never a job
+// to end.
+ViStatus _VI_FUNC viTerminate(ViObject object, ViUInt16, ViJobId) {
+    return SimNotSimulated(object, "viTerminate");
 }
 
 #if VISASIM_NATIVE_MACRO
-ViStatus _VI_FUNC viZTMacro(ViSession vi, const MacroOp* ops, uint32_t count) {
-    SimInstrument* instrument = InstrumentOf(vi);
+ViStatus _VI_FUNC viZTMacro(ViSession vi, const MacroOp* ops, ViUInt32 count) {
+    SimInstrument* instrument = SimInstrumentOf(vi);
     if (instrument == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }

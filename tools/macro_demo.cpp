@@ -19,7 +19,7 @@
 #include <string>
 
 #include "macro/macroext.h"
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 #include "tests/doubles/visa/macro_record.h"
 #include "tests/harness/low_memory.h"
 #include "tests/harness/test_paths.h"

@@ -109,7 +109,7 @@ DWORD WINAPI CallEveryEntryPoint(void* context) {
         const uint32_t value = 0x10000u * static_cast<uint32_t>(i & 0x7FFF) + 0x1234u;
         uint8_t byte = 0;
         uint16_t half = 0;
-        uint32_t word = 0;
+        ViUInt32 word = 0;
         uint32_t attribute = 0;
         visa.viPoke8(kSession, reinterpret_cast<ViAddr>(0x10), static_cast<uint8_t>(value));
         visa.viPeek8(kSession, reinterpret_cast<ViAddr>(0x10), &byte);

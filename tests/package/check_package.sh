@@ -43,7 +43,11 @@ package="$place/$name"
         lib/cmake/macroext/macroextConfig.cmake lib/cmake/macroext/macroextConfigVersion.cmake \
         lib/cmake/macroext/macroextTargets.cmake lib/cmake/macroext/macroextTargets-CONFIG.cmake \
         share/doc/macroext/GUIDE.md share/doc/macroext/LICENSE.txt share/doc/macroext/THIRD-PARTY-NOTICES.txt \
-        sim/instruments.json sim/visa32.dll sim/ztvisa32.dll
+        sim/instruments.json sim/visa32.dll sim/ztvisa32.dll \
+        include/visasim/visa.h include/visasim/visatype.h lib/visasim/libvisa32.a lib/visasim/visa32.lib
+    if [ "$arch" = win64 ]; then
+        printf '%s\n' sim/visa64.dll lib/visasim/libvisa64.a lib/visasim/visa64.lib
+    fi
     for sample in "$source"/tools/macrorun/samples/*.macro; do
         echo "share/doc/macroext/samples/$(basename "$sample")"
     done
@@ -155,6 +159,16 @@ cp "$client/sim_client.exe" "$package/bin/macroext.dll" "$package/sim/visa32.dll
    "$client/sim/"
 (cd "$client/sim" && MACROEXT_SIM_FILE='' "$runner" "$client/sim/sim_client.exe") ||
     fail "the simulator's client did not run as expected"
+# A lab's VISA program linked with macroext::visasim, in a folder of its own
+# with the simulator's DLL (which its build copied beside it) and the
+# package's sample instruments.
+if [ "$arch" = win64 ]; then visa_dll=visa64.dll; else visa_dll=visa32.dll; fi
+mkdir "$client/lab"
+cp "$client/visasim_client.exe" "$client/$visa_dll" "$package/sim/instruments.json" "$client/lab/"
+(cd "$client/lab" && MACROEXT_SIM_FILE='' "$runner" "$client/lab/visasim_client.exe") ||
+    fail "the VISA program linked with macroext::visasim did not run as expected"
+"$objdump" -p "$client/visasim_client.exe" | tr -d '\r' | grep -qi "DLL Name: $visa_dll" ||
+    fail "the VISA program linked with macroext::visasim does not import from $visa_dll"
 if [ -n "$guide_example" ]; then
     "$runner" "$client/guide_example.exe" 0x51 || fail "the guide's C example did not run as printed"
 fi
@@ -194,6 +208,24 @@ lld-link $msvc_options /entry:start /subsystem:console /nodefaultlib /out:"$msvc
 "$objdump" -p "$msvc/client.exe" | grep -Eq '^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+viMacroExt$' ||
     fail "the MSVC-ABI client does not import the plain name viMacroExt"
 
+# The simulator's MSVC import library: a VISA program of the MSVC ABI links
+# against it with the package's VISA header, and imports the plain names
+# (the __stdcall ones and the variable-argument viPrintf) from the DLL.
+visa_name=${visa_dll%.dll}
+clang --target=$msvc_target -ffreestanding -I"$package/include/visasim" \
+      -c "$source/tests/package/msvc_visasim_client.c" -o "$msvc/visasim_client.obj" >"$scratch/msvc.log" 2>&1 ||
+    { cat "$scratch/msvc.log"; fail "the MSVC-ABI VISA program does not compile against include/visasim"; }
+# shellcheck disable=SC2086
+lld-link $msvc_options /entry:start /subsystem:console /nodefaultlib /out:"$msvc/visasim_client.exe" \
+         "$msvc/visasim_client.obj" "$package/lib/visasim/$visa_name.lib" >"$scratch/msvc.log" 2>&1 ||
+    { cat "$scratch/msvc.log"; fail "the MSVC-ABI VISA program does not link against lib/visasim/$visa_name.lib"; }
+"$objdump" -p "$msvc/visasim_client.exe" | tr -d '\r' >"$scratch/msvc-imports"
+grep -qi "DLL Name: $visa_dll" "$scratch/msvc-imports" || fail "the MSVC-ABI VISA program does not import from $visa_dll"
+for name in viOpenDefaultRM viOpen viIn16 viPrintf viClose; do
+    grep -Eq "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+$name\$" "$scratch/msvc-imports" ||
+        fail "the MSVC-ABI VISA program does not import the plain name $name"
+done
+
 # A client of the other architecture is told which package it needs.
 if cmake -S "$source/tests/package/client" -B "$scratch/other-client" -G Ninja \
          -DCMAKE_TOOLCHAIN_FILE="$other_toolchain" -Dmacroext_DIR="$package/lib/cmake/macroext" >"$scratch/other.log" 2>&1; then
@@ -202,4 +234,4 @@ fi
 # (CMake wraps the reason it prints.)
 tr -s '\n ' '  ' <"$scratch/other.log" | grep -q "is the $arch package of macroext, for" ||
     { cat "$scratch/other.log"; fail "the refusal of the other architecture does not say why"; }
-echo "$name.zip holds what ships, stripped, with version resources, manifests and debug files apart; its C and C++ clients${guide_example:+, the guide's C example}, a client of its simulator and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib"
+echo "$name.zip holds what ships, stripped, with version resources, manifests and debug files apart; its C and C++ clients${guide_example:+, the guide's C example}, a client of its simulator and macrorun built and ran from '$place'; an MSVC-ABI client linked with its macroext.lib, a VISA program with macroext::visasim and one of the MSVC ABI with its visasim import library"

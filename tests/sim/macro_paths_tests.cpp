@@ -128,7 +128,7 @@ protected:
         const ViAddr where = reinterpret_cast<ViAddr>(static_cast<uintptr_t>(at));
         uint8_t value8 = 0;
         uint16_t value16 = 0;
-        uint32_t value32 = 0;
+        ViUInt32 value32 = 0;
         switch (reg["width"].get<int>()) {
         case 8: sim_.peek8(session, where, &value8); return value8;
         case 16: sim_.peek16(session, where, &value16); return value16;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_visa.h"
+#include "macro/visa_functions.h"
 
 struct SimLibrary {
     HMODULE module = nullptr;

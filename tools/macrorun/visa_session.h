@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 
 class VisaLibrary {
 public:

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 #include "tests/doubles/visa/visa_double.h"
 #include "tests/doubles/visa/visa_double_internal.h"
 
@@ -172,21 +172,21 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 // checked against the library's own type of it. The steering exports below
 // are the double's own and keep the default C convention.
 
-DOUBLE_EXPORT void _VI_FUNC viPeek8(uint32_t vi, void* address, uint8_t* value) {
+DOUBLE_EXPORT void _VI_FUNC viPeek8(ViSession vi, ViAddr address, ViPUInt8 value) {
     const uint8_t read = static_cast<uint8_t>(ReadRegister(AddressOf(address)));
     *value = read;
     Log(VISADBL_PEEK8, vi, AddressOf(address), read, AddressOf(value), 0);
 }
 static_assert(std::is_same_v<decltype(&viPeek8), ViPeek8Function>, "viPeek8 as its callers declare it");
 
-DOUBLE_EXPORT void _VI_FUNC viPeek16(uint32_t vi, void* address, uint16_t* value) {
+DOUBLE_EXPORT void _VI_FUNC viPeek16(ViSession vi, ViAddr address, ViPUInt16 value) {
     const uint16_t read = static_cast<uint16_t>(ReadRegister(AddressOf(address)));
     *value = read;
     Log(VISADBL_PEEK16, vi, AddressOf(address), read, AddressOf(value), 0);
 }
 static_assert(std::is_same_v<decltype(&viPeek16), ViPeek16Function>, "viPeek16 as its callers declare it");
 
-DOUBLE_EXPORT void _VI_FUNC viPeek32(uint32_t vi, void* address, uint32_t* value) {
+DOUBLE_EXPORT void _VI_FUNC viPeek32(ViSession vi, ViAddr address, ViPUInt32 value) {
     const uint32_t read = ReadRegister(AddressOf(address));
     *value = read;
     Log(VISADBL_PEEK32, vi, AddressOf(address), read, AddressOf(value), 0);
@@ -194,27 +194,27 @@ DOUBLE_EXPORT void _VI_FUNC viPeek32(uint32_t vi, void* address, uint32_t* value
 static_assert(std::is_same_v<decltype(&viPeek32), ViPeek32Function>, "viPeek32 as its callers declare it");
 
 #if VISA_DOUBLE_HAS_POKE8
-DOUBLE_EXPORT void _VI_FUNC viPoke8(uint32_t vi, void* address, uint8_t value) {
+DOUBLE_EXPORT void _VI_FUNC viPoke8(ViSession vi, ViAddr address, ViUInt8 value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE8, vi, AddressOf(address), value, 0, 0);
 }
 static_assert(std::is_same_v<decltype(&viPoke8), ViPoke8Function>, "viPoke8 as its callers declare it");
 #endif
 
-DOUBLE_EXPORT void _VI_FUNC viPoke16(uint32_t vi, void* address, uint16_t value) {
+DOUBLE_EXPORT void _VI_FUNC viPoke16(ViSession vi, ViAddr address, ViUInt16 value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE16, vi, AddressOf(address), value, 0, 0);
 }
 static_assert(std::is_same_v<decltype(&viPoke16), ViPoke16Function>, "viPoke16 as its callers declare it");
 
-DOUBLE_EXPORT void _VI_FUNC viPoke32(uint32_t vi, void* address, uint32_t value) {
+DOUBLE_EXPORT void _VI_FUNC viPoke32(ViSession vi, ViAddr address, ViUInt32 value) {
     WriteRegister(AddressOf(address), value);
     Log(VISADBL_POKE32, vi, AddressOf(address), value, 0, 0);
 }
 static_assert(std::is_same_v<decltype(&viPoke32), ViPoke32Function>, "viPoke32 as its callers declare it");
 
 #if VISA_DOUBLE_HAS_GET_ATTRIBUTE
-DOUBLE_EXPORT int32_t _VI_FUNC viGetAttribute(uint32_t vi, uint32_t attribute, void* value) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
     int32_t status = kVisaDoubleUnsetAttributeStatus;
     uint32_t given = 0;
     {
@@ -237,14 +237,14 @@ static_assert(std::is_same_v<decltype(&viGetAttribute), ViGetAttributeFunction>,
 #endif
 
 #if VISA_DOUBLE_HAS_ZT_MACRO
-DOUBLE_EXPORT int32_t _VI_FUNC viZTMacro(uint32_t vi, const MacroOp* ops, uint32_t count) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viZTMacro(ViSession vi, const MacroOp* ops, ViUInt32 count) {
     return RunMacro(VISADBL_ZT_MACRO, vi, ops, count);
 }
 static_assert(std::is_same_v<decltype(&viZTMacro), VendorMacroFunction>, "viZTMacro as its callers declare it");
 #endif
 
 #if VISA_DOUBLE_HAS_VL_MACRO
-DOUBLE_EXPORT int32_t _VI_FUNC viVLMacro(uint32_t vi, const MacroOp* ops, uint32_t count) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viVLMacro(ViSession vi, const MacroOp* ops, ViUInt32 count) {
     return RunMacro(VISADBL_VL_MACRO, vi, ops, count);
 }
 static_assert(std::is_same_v<decltype(&viVLMacro), VendorMacroFunction>, "viVLMacro as its callers declare it");

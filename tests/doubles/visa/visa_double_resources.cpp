@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "macro/visa_api.h"
+#include "macro/visa_functions.h"
 #include "tests/doubles/visa/visa_double.h"
 #include "tests/doubles/visa/visa_double_internal.h"
 
@@ -132,7 +132,7 @@ void ResetSessions() {
     std::memset(g_sessions, 0, sizeof g_sessions);
 }
 
-DOUBLE_EXPORT int32_t _VI_FUNC viOpenDefaultRM(uint32_t* manager) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viOpenDefaultRM(ViPSession manager) {
     uint32_t opened = 0;
     {
         SessionsLocked lock;
@@ -146,8 +146,8 @@ DOUBLE_EXPORT int32_t _VI_FUNC viOpenDefaultRM(uint32_t* manager) {
 static_assert(std::is_same_v<decltype(&viOpenDefaultRM), ViOpenDefaultRMFunction>,
               "viOpenDefaultRM as its callers declare it");
 
-DOUBLE_EXPORT int32_t _VI_FUNC viOpen(uint32_t manager, const char* name, uint32_t accessMode,
-                                      uint32_t openTimeout, uint32_t* session) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viOpen(ViSession manager, ViConstRsrc name, ViAccessMode accessMode,
+                                       ViUInt32 openTimeout, ViPSession session) {
     (void)accessMode;
     (void)openTimeout;
     *session = 0;
@@ -176,7 +176,7 @@ DOUBLE_EXPORT int32_t _VI_FUNC viOpen(uint32_t manager, const char* name, uint32
 static_assert(std::is_same_v<decltype(&viOpen), ViOpenFunction>, "viOpen as its callers declare it");
 
 // Closing a resource manager closes the sessions opened through it.
-DOUBLE_EXPORT int32_t _VI_FUNC viClose(uint32_t object) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viClose(ViObject object) {
     int32_t status = kErrorInvalidObject;
     {
         SessionsLocked lock;
@@ -198,7 +198,7 @@ DOUBLE_EXPORT int32_t _VI_FUNC viClose(uint32_t object) {
 }
 static_assert(std::is_same_v<decltype(&viClose), ViCloseFunction>, "viClose as its callers declare it");
 
-DOUBLE_EXPORT int32_t _VI_FUNC viStatusDesc(uint32_t object, int32_t status, char description[256]) {
+DOUBLE_EXPORT ViStatus _VI_FUNC viStatusDesc(ViObject object, ViStatus status, ViChar description[]) {
     int32_t result = kWarnUnknownStatus;
     std::snprintf(description, 256, "Unknown status code 0x%08X.", static_cast<unsigned>(status));
     for (const StatusText& known : kStatusTexts) {
