@@ -1,7 +1,9 @@
 // What one access to visasim costs, through its exported VISA functions as a
 // program calls them (the target is under 200 ns for a peek or a poke), and
-// what a 1000-record macro costs on it through macroext.dll's software path.
-// The trace is off, as it is unless asked for.
+// what a 1000-record macro costs on it through macroext.dll's software path,
+// with the trace off, as it is unless asked for. Then what a traced access
+// costs (target 0.5 us), on ztvisa32.dll, whose state is its own, with its
+// trace in a file of the temporary folder.
 
 #include <windows.h>
 
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int kCalls = 1000000;
+constexpr int kTracedCalls = 200000;  // a line each: 20 MB of trace a round
 constexpr uint32_t kRecords = 1000;
 
 template <typename Function>
@@ -29,13 +32,58 @@ ViAddr At(uintptr_t address) {
 }
 
 template <typename Body>
-double NanosecondsPerCall(Body&& body) {
+double NanosecondsPerCall(Body&& body, int calls = kCalls) {
     return BestOf(5, [&] {
-               for (int i = 0; i < kCalls; ++i) {
+               for (int i = 0; i < calls; ++i) {
                    body(i);
                }
            }) *
-           1e9 / kCalls;
+           1e9 / calls;
+}
+
+// A traced poke with a new value each time (a line each), and a traced
+// peek of a register that does not change (a wait's polls, counted on one
+// line), in nanoseconds.
+struct TracedCosts {
+    bool ok = false;
+    double poke = 0;
+    double poll = 0;
+};
+
+TracedCosts MeasureTraced(const std::string& folder) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string tracePath = std::string(temp) + "sim_bench-" + std::to_string(GetCurrentProcessId()) + ".jsonl";
+    SetEnvironmentVariableA("MACROEXT_SIM_TRACE", tracePath.c_str());
+    TracedCosts costs;
+    HMODULE sim = LoadLibraryA((folder + "ztvisa32.dll").c_str());
+    if (sim == nullptr) {
+        return costs;
+    }
+    const auto openDefaultRM = Resolve<decltype(&viOpenDefaultRM)>(sim, "viOpenDefaultRM");
+    const auto open = Resolve<decltype(&viOpen)>(sim, "viOpen");
+    const auto peek16 = Resolve<decltype(&viPeek16)>(sim, "viPeek16");
+    const auto poke16 = Resolve<decltype(&viPoke16)>(sim, "viPoke16");
+    ViSession manager = 0;
+    ViSession session = 0;
+    if (openDefaultRM(&manager) >= 0 && open(manager, "VXI0::1::INSTR", 0, 0, &session) >= 0) {
+        volatile uint32_t sink = 0;
+        // CTRL's low byte starts no rule.
+        costs.poke = NanosecondsPerCall(
+            [&](int i) { poke16(session, At(0x04), static_cast<uint16_t>(i & 0x3F)); }, kTracedCalls);
+        costs.poll = NanosecondsPerCall(
+            [&](int) {
+                uint16_t value = 0;
+                peek16(session, At(0x00), &value);
+                sink = sink + value;
+            },
+            kTracedCalls);
+        costs.ok = true;
+    }
+    FreeLibrary(sim);
+    DeleteFileA(tracePath.c_str());
+    SetEnvironmentVariableA("MACROEXT_SIM_TRACE", nullptr);
+    return costs;
 }
 
 }  // namespace
@@ -108,5 +156,14 @@ int main() {
                 peek, poke, peekWide, in, busError);
     std::printf("sim (b) a %u-record macro on visasim through viMacroExt (software path): %.1f us\n", kRecords,
                 list * 1e6);
+
+    const TracedCosts traced = MeasureTraced(folder);
+    if (!traced.ok) {
+        std::printf("sim (c) cannot open VXI0::1::INSTR on %sztvisa32.dll with a trace\n", folder.c_str());
+        return 1;
+    }
+    std::printf("sim (c) a traced access (target under 0.5 us): viPoke16 with a line each %.1f ns, "
+                "viPeek16 of an unchanging register (counted on one line) %.1f ns\n",
+                traced.poke, traced.poll);
     return 0;
 }

@@ -33,8 +33,10 @@ echo "=== x86 (build/wine32) ==="
 "$run" build/wine32/bin/builder_bench.exe </dev/null | sed 's/^/x86 /'
 
 # visasim, the shipped simulator: one access and a 1000-record macro on it,
-# in both architectures (the x86 build's lines prefixed "x86").
-macroext_build --target sim_bench
+# and the first open of files of many registers, in both architectures (the x86 build's lines prefixed "x86").
+macroext_build --target sim_bench instrument_file_bench
 "$run" build/wine/bin/sim_bench.exe </dev/null
-macroext_build32 --target sim_bench
+"$run" build/wine/bin/instrument_file_bench.exe </dev/null
+macroext_build32 --target sim_bench instrument_file_bench
 "$run" build/wine32/bin/sim_bench.exe </dev/null | sed 's/^/x86 /'
+"$run" build/wine32/bin/instrument_file_bench.exe </dev/null | sed 's/^/x86 /'

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/instrument_identity.h"
+
 struct RegisterDefinition {
     std::string name;
     uint64_t address = 0;
@@ -19,6 +21,9 @@ struct RegisterDefinition {
 // When a write leaves (value & mask) == equals in register `trigger`, the bits
 // of `set` become 1 and those of `clear` 0 in register `target`, `afterUs`
 // microseconds after the write.
+// The longest delay of a rule: one day. A file that asks for more is refused.
+constexpr uint64_t kMaxAfterUs = 86400ull * 1000000ull;
+
 struct RuleDefinition {
     size_t trigger = 0;  // index into the instrument's registers
     uint32_t mask = 0;
@@ -26,7 +31,7 @@ struct RuleDefinition {
     size_t target = 0;
     uint32_t set = 0;
     uint32_t clear = 0;
-    uint64_t afterUs = 0;
+    uint64_t afterUs = 0;  // at most kMaxAfterUs
 };
 
 struct InstrumentDefinition {
@@ -34,6 +39,7 @@ struct InstrumentDefinition {
     int space = 1;  // 1 A16, 2 A24, 3 A32
     uint32_t timeoutMs = 2000;
     bool vendorMacro = false;
+    InstrumentIdentity identity;
     std::vector<RegisterDefinition> registers;
     std::vector<RuleDefinition> rules;
 };

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "sim/index_table.h"
+#include "sim/instrument_file_identity.h"
+#include "sim/json_document.h"
 #include "sim/json_positions.h"
 #include "sim/text_file.h"
 
@@ -13,7 +16,9 @@ using Json = nlohmann::ordered_json;
 
 const char* const kFileKeys[] = {"visasim", "instruments", "description"};
 const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendorMacro", "registers", "rules",
-                                       "description"};
+                                       "description",
+                                       // who the instrument is: instrument_file_identity.cpp reads these
+                                       "alias", "manfId", "modelCode", "manfName", "modelName", "slot"};
 const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readOnly", "clearOnWrite", "reads",
                                      "description"};
 const char* const kRuleKeys[] = {"when", "then", "description"};
@@ -62,14 +67,50 @@ bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     return true;
 }
 
+// A value of the file with its number in the index of the text's places.
+struct Placed {
+    Json* json;
+    JsonNode node;
+};
+
+// Resource names are compared as VISA compares them, blind to the case of
+// their letters.
+char UpperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameResource(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (UpperCase(a[i]) != UpperCase(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t HashOfResource(const std::string& resource) {
+    return HashBytes(resource.data(), resource.size(), true);
+}
+
+uint32_t HashOfName(const std::string& name) {
+    return HashBytes(name.data(), name.size(), false);
+}
+
 // Checks one file's JSON against the format, with the positions of its text
-// at hand for every refusal. Each check returns false after it filled the error.
+// at hand for every refusal. Each check returns false after it filled the
+// error. Every lookup is by hash or by a walk of one object's few members,
+// so that a file is checked in time linear in its size. A register's part
+// of the document is let go once the register is taken, so that a file of
+// many registers is not held twice over.
 class Checker {
 public:
     Checker(const std::string& fileName, const JsonPositions& positions)
         : fileName_(fileName), positions_(positions) {}
 
-    bool File(const Json& root, std::vector<InstrumentDefinition>& instruments);
+    bool File(const Placed& root, std::vector<InstrumentDefinition>& instruments);
     const std::string& error() const { return error_; }
 
 private:
@@ -77,339 +118,424 @@ private:
         error_ = fileName_ + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + message;
         return false;
     }
-    bool FailAtValue(const std::string& pointer, const std::string& message) {
-        return Fail(positions_.ValueAt(pointer), message);
+    bool FailAt(const Placed& value, const std::string& message) {
+        return Fail(positions_.ValueAt(value.node), message);
     }
-    int LineOf(const std::string& pointer) const { return positions_.ValueAt(pointer).line; }
+    int LineOf(JsonNode node) const { return positions_.ValueAt(node).line; }
+
+    // Member `key` of `object`, with a null `json` when it has none.
+    Placed Member(const Placed& object, const char* key) const;
+    // Calls `each(element)` on every element of `list` in turn until one returns false.
+    template <typename Each>
+    bool Elements(const Placed& list, Each&& each) const;
 
     template <size_t N>
-    bool Object(const Json& value, const std::string& pointer, const char* what, const char* const (&keys)[N]);
-    bool Required(const Json& object, const std::string& pointer, const char* key, const char* what);
-    bool OptionalList(const Json& object, const std::string& pointer, const char* key, const Json*& list);
-    bool Unsigned(const Json& value, const std::string& pointer, const char* what, uint64_t& out);
-    bool Bits(const Json& object, const std::string& pointer, const char* key, const RegisterDefinition& reg,
-              uint32_t& out);
-    bool Instrument(const Json& value, const std::string& pointer, InstrumentDefinition& definition);
-    bool Space(const Json& value, const std::string& pointer, int& space);
-    bool Register(const Json& value, const std::string& pointer, RegisterDefinition& reg);
-    bool RegisterList(const Json& object, const std::string& pointer, InstrumentDefinition& definition);
-    bool Rule(const Json& value, const std::string& pointer, InstrumentDefinition& definition, RuleDefinition& rule);
-    bool RegisterNamed(const Json& object, const std::string& pointer, const char* key, const InstrumentDefinition& definition,
+    bool Object(const Placed& value, const char* what, const char* const (&keys)[N]);
+    bool Required(const Placed& object, const char* key, const char* what);
+    bool OptionalList(const Placed& object, const char* key, Placed& list);
+    bool Unsigned(const Placed& value, const char* what, uint64_t& out);
+    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out);
+    bool Instrument(const Placed& value, InstrumentDefinition& definition);
+    bool Space(const Placed& value, int& space);
+    bool Register(const Placed& value, RegisterDefinition& reg);
+    bool RegisterList(const Placed& object, InstrumentDefinition& definition);
+    bool Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
+    bool RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
                        size_t& index);
 
     const std::string& fileName_;
     const JsonPositions& positions_;
     std::string error_;
+    // The instruments taken so far by resource, and where each one's resource stands.
+    IndexTable resources_;
+    std::vector<JsonNode> resourceNodes_;
+    // Likewise by alias, and where each one's alias stands.
+    IndexTable aliases_;
+    std::vector<JsonNode> aliasNodes_;
+    // The registers of the instrument being checked by name and by address,
+    // and where each one's name and address stand.
+    IndexTable registerNames_;
+    IndexTable registerAddresses_;
+    std::vector<JsonNode> nameNodes_;
+    std::vector<JsonNode> addressNodes_;
 };
 
-template <size_t N>
-bool Checker::Object(const Json& value, const std::string& pointer, const char* what,
-                     const char* const (&keys)[N]) {
-    if (!value.is_object()) {
-        return FailAtValue(pointer, std::string(what) + " must be an object {...}");
+Placed Checker::Member(const Placed& object, const char* key) const {
+    Json::object_t& members = object.json->get_ref<Json::object_t&>();
+    size_t ordinal = 0;
+    for (auto& member : members) {
+        if (member.first == key) {
+            return {&member.second, positions_.Child(object.node, ordinal)};
+        }
+        ++ordinal;
     }
-    for (const auto& member : value.items()) {
+    return {nullptr, 0};
+}
+
+template <typename Each>
+bool Checker::Elements(const Placed& list, Each&& each) const {
+    JsonNode node = positions_.FirstChild(list.node);
+    for (Json& element : *list.json) {
+        if (!each(Placed{&element, node})) {
+            return false;
+        }
+        node = positions_.NextSibling(node);
+    }
+    return true;
+}
+
+template <size_t N>
+bool Checker::Object(const Placed& value, const char* what, const char* const (&keys)[N]) {
+    if (!value.json->is_object()) {
+        return FailAt(value, std::string(what) + " must be an object {...}");
+    }
+    JsonNode node = positions_.FirstChild(value.node);
+    for (const auto& member : value.json->items()) {
         bool known = false;
-        std::string list;
         for (const char* key : keys) {
             known = known || member.key() == key;
-            list += list.empty() ? key : std::string(", ") + key;
         }
         if (!known) {
-            return Fail(positions_.KeyAt(PointerOfMember(pointer, member.key())),
+            std::string list;
+            for (const char* key : keys) {
+                list += list.empty() ? key : std::string(", ") + key;
+            }
+            return Fail(positions_.KeyAt(node),
                         "unknown key \"" + member.key() + "\" in " + what + " (known: " + list + ")");
         }
+        node = positions_.NextSibling(node);
     }
     return true;
 }
 
-bool Checker::Required(const Json& object, const std::string& pointer, const char* key, const char* what) {
-    if (!object.contains(key)) {
-        return FailAtValue(pointer, std::string(what) + " needs \"" + key + "\"");
+bool Checker::Required(const Placed& object, const char* key, const char* what) {
+    if (!object.json->contains(key)) {
+        return FailAt(object, std::string(what) + " needs \"" + key + "\"");
     }
     return true;
 }
 
-// The list under `key`, or null when the object has none.
-bool Checker::OptionalList(const Json& object, const std::string& pointer, const char* key, const Json*& list) {
-    list = nullptr;
-    if (!object.contains(key)) {
-        return true;
+// The list under `key`, with a null `json` when the object has none.
+bool Checker::OptionalList(const Placed& object, const char* key, Placed& list) {
+    list = Member(object, key);
+    if (list.json != nullptr && !list.json->is_array()) {
+        return FailAt(list, std::string("\"") + key + "\" must be a list [...]");
     }
-    if (!object[key].is_array()) {
-        return FailAtValue(PointerOfMember(pointer, key), std::string("\"") + key + "\" must be a list [...]");
-    }
-    list = &object[key];
     return true;
 }
 
-bool Checker::Unsigned(const Json& value, const std::string& pointer, const char* what, uint64_t& out) {
-    if (value.is_number_unsigned()) {
-        out = value.get<uint64_t>();
+bool Checker::Unsigned(const Placed& value, const char* what, uint64_t& out) {
+    if (value.json->is_number_unsigned()) {
+        out = value.json->get<uint64_t>();
         return true;
     }
-    if (value.is_string() && ParseUnsignedText(value.get<std::string>(), out)) {
+    if (value.json->is_string() && ParseUnsignedText(value.json->get_ref<const std::string&>(), out)) {
         return true;
     }
-    return FailAtValue(pointer, std::string(what) + " must be a number or hex text such as \"0x8000\", not " +
-                                    value.dump());
+    return FailAt(value, std::string(what) + " must be a number or hex text such as \"0x8000\", not " +
+                             value.json->dump());
 }
 
 // A value or mask of register `reg`: no bit beyond its width.
-bool Checker::Bits(const Json& object, const std::string& pointer, const char* key, const RegisterDefinition& reg,
-                   uint32_t& out) {
-    if (!object.contains(key)) {
+bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out) {
+    const Placed member = Member(object, key);
+    if (member.json == nullptr) {
         return true;
     }
-    const std::string member = PointerOfMember(pointer, key);
     uint64_t value = 0;
-    if (!Unsigned(object[key], member, key, value)) {
+    if (!Unsigned(member, key, value)) {
         return false;
     }
     if ((value & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
-        return FailAtValue(member, std::string(key) + " " + HexText(value) + " is wider than the " +
-                                       std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
+        return FailAt(member, std::string(key) + " " + HexText(value) + " is wider than the " +
+                                  std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
     }
     out = static_cast<uint32_t>(value);
     return true;
 }
 
-bool Checker::File(const Json& root, std::vector<InstrumentDefinition>& instruments) {
-    if (!Object(root, "", "the file", kFileKeys) || !Required(root, "", "visasim", "the file")) {
+bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instruments) {
+    if (!Object(root, "the file", kFileKeys) || !Required(root, "visasim", "the file")) {
         return false;
     }
-    const Json& format = root["visasim"];
-    if (!format.is_number_unsigned() || format.get<uint64_t>() != kInstrumentFileFormat) {
-        return FailAtValue("/visasim", "unknown format number " + format.dump() + ": this simulator reads " +
-                                           "\"visasim\": " + std::to_string(kInstrumentFileFormat));
+    const Placed format = Member(root, "visasim");
+    if (!format.json->is_number_unsigned() || format.json->get<uint64_t>() != kInstrumentFileFormat) {
+        return FailAt(format, "unknown format number " + format.json->dump() + ": this simulator reads " +
+                                  "\"visasim\": " + std::to_string(kInstrumentFileFormat));
     }
-    if (!Required(root, "", "instruments", "the file")) {
+    if (!Required(root, "instruments", "the file")) {
         return false;
     }
-    const Json& list = root["instruments"];
-    if (!list.is_array()) {
-        return FailAtValue("/instruments", "\"instruments\" must be a list [...]");
+    const Placed list = Member(root, "instruments");
+    if (!list.json->is_array()) {
+        return FailAt(list, "\"instruments\" must be a list [...]");
     }
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string pointer = PointerOfElement("/instruments", i);
+    instruments.reserve(list.json->size());
+    resources_.Reset(list.json->size());
+    aliases_.Reset(list.json->size());
+    return Elements(list, [&](const Placed& element) {
         InstrumentDefinition definition;
-        if (!Instrument(list[i], pointer, definition)) {
+        if (!Instrument(element, definition)) {
             return false;
         }
-        for (size_t j = 0; j < instruments.size(); ++j) {
-            if (_stricmp(instruments[j].resource.c_str(), definition.resource.c_str()) == 0) {
-                return FailAtValue(pointer + "/resource",
-                                   "duplicate resource \"" + definition.resource + "\" (also at line " +
-                                       std::to_string(LineOf(PointerOfElement("/instruments", j) + "/resource")) +
-                                       ")");
-            }
+        // Two names of one form ("vxi0::8" and "VXI0::8::INSTR") are one resource.
+        const Placed resource = Member(element, "resource");
+        const std::string& canonical = definition.identity.name.canonical;
+        const uint32_t hash = HashOfResource(canonical);
+        const uint32_t taken = resources_.Find(
+            hash, [&](uint32_t other) { return SameResource(instruments[other].identity.name.canonical, canonical); });
+        if (taken != IndexTable::kNone) {
+            return FailAt(resource, "duplicate resource \"" + definition.resource + "\" (also at line " +
+                                        std::to_string(LineOf(resourceNodes_[taken])) + ")");
         }
+        const std::string& alias = definition.identity.alias;
+        const Placed aliasMember = Member(element, "alias");
+        const uint32_t aliasHash = HashOfResource(alias);
+        const uint32_t aliased = alias.empty() ? IndexTable::kNone : aliases_.Find(aliasHash, [&](uint32_t other) {
+            return SameResource(instruments[other].identity.alias, alias);
+        });
+        if (aliased != IndexTable::kNone) {
+            return FailAt(aliasMember, "duplicate alias \"" + alias + "\" (also at line " +
+                                           std::to_string(LineOf(aliasNodes_[aliased])) + ")");
+        }
+        resources_.Add(hash, static_cast<uint32_t>(instruments.size()));
+        resourceNodes_.push_back(resource.node);
+        if (!alias.empty()) {
+            aliases_.Add(aliasHash, static_cast<uint32_t>(instruments.size()));
+        }
+        aliasNodes_.push_back(aliasMember.json != nullptr ? aliasMember.node : resource.node);
         instruments.push_back(std::move(definition));
-    }
-    return true;
+        return true;
+    });
 }
 
-bool Checker::Space(const Json& value, const std::string& pointer, int& space) {
+bool Checker::Space(const Placed& value, int& space) {
     for (int i = 0; i < 3; ++i) {
-        if (value.is_string() && value.get<std::string>() == kSpaceNames[i]) {
+        if (value.json->is_string() && value.json->get_ref<const std::string&>() == kSpaceNames[i]) {
             space = i + 1;
             return true;
         }
     }
-    return FailAtValue(pointer, "space must be \"A16\", \"A24\" or \"A32\", not " + value.dump());
+    return FailAt(value, "space must be \"A16\", \"A24\" or \"A32\", not " + value.json->dump());
 }
 
-bool Checker::Instrument(const Json& value, const std::string& pointer, InstrumentDefinition& definition) {
-    if (!Object(value, pointer, "an instrument", kInstrumentKeys) ||
-        !Required(value, pointer, "resource", "an instrument")) {
+bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) {
+    if (!Object(value, "an instrument", kInstrumentKeys) || !Required(value, "resource", "an instrument")) {
         return false;
     }
-    const Json& resource = value["resource"];
-    if (!resource.is_string() || resource.get<std::string>().empty() ||
-        resource.get<std::string>().size() > kMaxNameLength) {
-        return FailAtValue(pointer + "/resource", "resource must be a VISA resource name such as \"VXI0::8::INSTR\" "
-                                                  "(at most 100 characters)");
+    const Placed resource = Member(value, "resource");
+    if (!resource.json->is_string() || resource.json->get_ref<const std::string&>().empty() ||
+        resource.json->get_ref<const std::string&>().size() > kMaxNameLength) {
+        return FailAt(resource, "resource must be a VISA resource name such as \"VXI0::8::INSTR\" "
+                                "(at most 100 characters)");
     }
-    definition.resource = resource.get<std::string>();
-    if (value.contains("space") && !Space(value["space"], pointer + "/space", definition.space)) {
+    definition.resource = resource.json->get<std::string>();
+    IdentityRefusal identityRefusal;
+    if (!ReadInstrumentIdentity(*value.json, definition.resource, definition.identity, identityRefusal)) {
+        return FailAt(Member(value, identityRefusal.key), identityRefusal.message);
+    }
+    const Placed space = Member(value, "space");
+    if (space.json != nullptr && !Space(space, definition.space)) {
         return false;
     }
-    if (value.contains("timeoutMs")) {
+    const Placed timeoutMs = Member(value, "timeoutMs");
+    if (timeoutMs.json != nullptr) {
         uint64_t timeout = 0;
-        if (!Unsigned(value["timeoutMs"], pointer + "/timeoutMs", "timeoutMs", timeout)) {
+        if (!Unsigned(timeoutMs, "timeoutMs", timeout)) {
             return false;
         }
         if (timeout > 0xFFFFFFFFu) {
-            return FailAtValue(pointer + "/timeoutMs", "timeoutMs " + std::to_string(timeout) +
-                                                           " is over 32 bits (0xFFFFFFFF waits for ever)");
+            return FailAt(timeoutMs, "timeoutMs " + std::to_string(timeout) +
+                                         " is over 32 bits (0xFFFFFFFF waits for ever)");
         }
         definition.timeoutMs = static_cast<uint32_t>(timeout);
     }
-    if (value.contains("vendorMacro")) {
-        if (!value["vendorMacro"].is_boolean()) {
-            return FailAtValue(pointer + "/vendorMacro", "vendorMacro must be true or false");
+    const Placed vendorMacro = Member(value, "vendorMacro");
+    if (vendorMacro.json != nullptr) {
+        if (!vendorMacro.json->is_boolean()) {
+            return FailAt(vendorMacro, "vendorMacro must be true or false");
         }
-        definition.vendorMacro = value["vendorMacro"].get<bool>();
+        definition.vendorMacro = vendorMacro.json->get<bool>();
     }
-    if (!RegisterList(value, pointer, definition)) {
+    if (!RegisterList(value, definition)) {
         return false;
     }
-    const Json* rules = nullptr;
-    if (!OptionalList(value, pointer, "rules", rules)) {
+    Placed rules{nullptr, 0};
+    if (!OptionalList(value, "rules", rules)) {
         return false;
     }
-    for (size_t i = 0; rules != nullptr && i < rules->size(); ++i) {
-        RuleDefinition rule;
-        if (!Rule((*rules)[i], PointerOfElement(pointer + "/rules", i), definition, rule)) {
-            return false;
-        }
-        definition.rules.push_back(rule);
-    }
-    return true;
+    return rules.json == nullptr || Elements(rules, [&](const Placed& element) {
+               RuleDefinition rule;
+               if (!Rule(element, definition, rule)) {
+                   return false;
+               }
+               definition.rules.push_back(rule);
+               return true;
+           });
 }
 
-bool Checker::RegisterList(const Json& object, const std::string& pointer, InstrumentDefinition& definition) {
-    const Json* list = nullptr;
-    if (!OptionalList(object, pointer, "registers", list)) {
+bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definition) {
+    Placed list{nullptr, 0};
+    if (!OptionalList(object, "registers", list)) {
         return false;
     }
-    const std::string listPointer = pointer + "/registers";
-    for (size_t i = 0; list != nullptr && i < list->size(); ++i) {
-        const std::string regPointer = PointerOfElement(listPointer, i);
+    const size_t count = list.json == nullptr ? 0 : list.json->size();
+    registerNames_.Reset(count);
+    registerAddresses_.Reset(count);
+    nameNodes_.clear();
+    addressNodes_.clear();
+    if (list.json == nullptr) {
+        return true;
+    }
+    definition.registers.reserve(count);
+    nameNodes_.reserve(count);
+    addressNodes_.reserve(count);
+    const std::vector<RegisterDefinition>& registers = definition.registers;
+    return Elements(list, [&](const Placed& element) {
         RegisterDefinition reg;
-        if (!Register((*list)[i], regPointer, reg)) {
+        if (!Register(element, reg)) {
             return false;
         }
+        const Placed name = Member(element, "name");
+        const Placed address = Member(element, "address");
         if (reg.address > kSpaceLimits[definition.space - 1]) {
-            return FailAtValue(regPointer + "/address", "address " + HexText(reg.address) + " is outside the " +
-                                                            kSpaceNames[definition.space - 1] + " space");
+            return FailAt(address, "address " + HexText(reg.address) + " is outside the " +
+                                       kSpaceNames[definition.space - 1] + " space");
         }
-        for (size_t j = 0; j < definition.registers.size(); ++j) {
-            const std::string other = PointerOfElement(listPointer, j);
-            if (definition.registers[j].name == reg.name) {
-                return FailAtValue(regPointer + "/name", "duplicate register name \"" + reg.name +
-                                                             "\" (also at line " +
-                                                             std::to_string(LineOf(other + "/name")) + ")");
-            }
-            if (definition.registers[j].address == reg.address) {
-                return FailAtValue(regPointer + "/address",
-                                   "duplicate address " + HexText(reg.address) + ": register \"" +
-                                       definition.registers[j].name + "\" has it (line " +
-                                       std::to_string(LineOf(other + "/address")) + ")");
-            }
+        const uint32_t nameHash = HashOfName(reg.name);
+        const uint32_t named =
+            registerNames_.Find(nameHash, [&](uint32_t other) { return registers[other].name == reg.name; });
+        if (named != IndexTable::kNone) {
+            return FailAt(name, "duplicate register name \"" + reg.name + "\" (also at line " +
+                                    std::to_string(LineOf(nameNodes_[named])) + ")");
         }
+        const uint32_t addressHash = HashNumber(reg.address);
+        const uint32_t at =
+            registerAddresses_.Find(addressHash, [&](uint32_t other) { return registers[other].address == reg.address; });
+        if (at != IndexTable::kNone) {
+            return FailAt(address, "duplicate address " + HexText(reg.address) + ": register \"" +
+                                       registers[at].name + "\" has it (line " +
+                                       std::to_string(LineOf(addressNodes_[at])) + ")");
+        }
+        const uint32_t position = static_cast<uint32_t>(registers.size());
+        registerNames_.Add(nameHash, position);
+        registerAddresses_.Add(addressHash, position);
         definition.registers.push_back(std::move(reg));
-    }
-    return true;
+        nameNodes_.push_back(name.node);
+        addressNodes_.push_back(address.node);
+        *element.json = nullptr;
+        return true;
+    });
 }
 
-bool Checker::Register(const Json& value, const std::string& pointer, RegisterDefinition& reg) {
-    if (!Object(value, pointer, "a register", kRegisterKeys) || !Required(value, pointer, "name", "a register") ||
-        !Required(value, pointer, "address", "a register") || !Required(value, pointer, "width", "a register")) {
+bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
+    if (!Object(value, "a register", kRegisterKeys) || !Required(value, "name", "a register") ||
+        !Required(value, "address", "a register") || !Required(value, "width", "a register")) {
         return false;
     }
-    if (!value["name"].is_string() || value["name"].get<std::string>().empty() ||
-        value["name"].get<std::string>().size() > kMaxNameLength) {
-        return FailAtValue(pointer + "/name", "name must be a text such as \"STATUS\" (at most 100 characters)");
+    const Placed name = Member(value, "name");
+    if (!name.json->is_string() || name.json->get_ref<const std::string&>().empty() ||
+        name.json->get_ref<const std::string&>().size() > kMaxNameLength) {
+        return FailAt(name, "name must be a text such as \"STATUS\" (at most 100 characters)");
     }
-    reg.name = value["name"].get<std::string>();
-    if (!Unsigned(value["address"], pointer + "/address", "address", reg.address)) {
+    reg.name = name.json->get<std::string>();
+    if (!Unsigned(Member(value, "address"), "address", reg.address)) {
         return false;
     }
-    const Json& width = value["width"];
-    if (!width.is_number_unsigned() ||
-        (width.get<uint64_t>() != 8 && width.get<uint64_t>() != 16 && width.get<uint64_t>() != 32)) {
-        return FailAtValue(pointer + "/width", "width " + width.dump() + ": a register is 8, 16 or 32 bits wide");
+    const Placed width = Member(value, "width");
+    if (!width.json->is_number_unsigned() ||
+        (width.json->get<uint64_t>() != 8 && width.json->get<uint64_t>() != 16 &&
+         width.json->get<uint64_t>() != 32)) {
+        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16 or 32 bits wide");
     }
-    reg.width = static_cast<int>(width.get<uint64_t>());
-    if (!Bits(value, pointer, "reset", reg, reg.reset) || !Bits(value, pointer, "readOnly", reg, reg.readOnly) ||
-        !Bits(value, pointer, "clearOnWrite", reg, reg.clearOnWrite)) {
+    reg.width = static_cast<int>(width.json->get<uint64_t>());
+    if (!Bits(value, "reset", reg, reg.reset) || !Bits(value, "readOnly", reg, reg.readOnly) ||
+        !Bits(value, "clearOnWrite", reg, reg.clearOnWrite)) {
         return false;
     }
-    const Json* reads = nullptr;
-    if (!OptionalList(value, pointer, "reads", reads)) {
+    Placed reads{nullptr, 0};
+    if (!OptionalList(value, "reads", reads)) {
         return false;
     }
-    for (size_t i = 0; reads != nullptr && i < reads->size(); ++i) {
-        const std::string element = PointerOfElement(pointer + "/reads", i);
+    if (reads.json == nullptr) {
+        return true;
+    }
+    reg.reads.reserve(reads.json->size());
+    return Elements(reads, [&](const Placed& element) {
         uint64_t raw = 0;
-        if (!Unsigned((*reads)[i], element, "a value of reads", raw)) {
+        if (!Unsigned(element, "a value of reads", raw)) {
             return false;
         }
         if ((raw & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
-            return FailAtValue(element, "a value of reads, " + HexText(raw) + ", is wider than the " +
-                                            std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
+            return FailAt(element, "a value of reads, " + HexText(raw) + ", is wider than the " +
+                                       std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
         }
         reg.reads.push_back(static_cast<uint32_t>(raw));
-    }
-    return true;
+        return true;
+    });
 }
 
-bool Checker::RegisterNamed(const Json& object, const std::string& pointer, const char* key,
-                            const InstrumentDefinition& definition, size_t& index) {
-    const std::string member = PointerOfMember(pointer, key);
-    const Json& name = object[key];
-    if (name.is_string()) {
-        for (size_t i = 0; i < definition.registers.size(); ++i) {
-            if (definition.registers[i].name == name.get<std::string>()) {
-                index = i;
-                return true;
-            }
+bool Checker::RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
+                            size_t& index) {
+    const Placed name = Member(object, key);
+    if (name.json->is_string()) {
+        const std::string& wanted = name.json->get_ref<const std::string&>();
+        const uint32_t found = registerNames_.Find(
+            HashOfName(wanted), [&](uint32_t other) { return definition.registers[other].name == wanted; });
+        if (found != IndexTable::kNone) {
+            index = found;
+            return true;
         }
     }
-    return FailAtValue(member, "the rule names register " + name.dump() + ", which this instrument does not have");
+    return FailAt(name, "the rule names register " + name.json->dump() + ", which this instrument does not have");
 }
 
-bool Checker::Rule(const Json& value, const std::string& pointer, InstrumentDefinition& definition, RuleDefinition& rule) {
-    if (!Object(value, pointer, "a rule", kRuleKeys) || !Required(value, pointer, "when", "a rule") ||
-        !Required(value, pointer, "then", "a rule")) {
+bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule) {
+    if (!Object(value, "a rule", kRuleKeys) || !Required(value, "when", "a rule") ||
+        !Required(value, "then", "a rule")) {
         return false;
     }
-    const Json& when = value["when"];
-    const Json& then = value["then"];
-    const std::string whenPointer = pointer + "/when";
-    const std::string thenPointer = pointer + "/then";
-    if (!Object(when, whenPointer, "a rule's \"when\"", kWhenKeys) ||
-        !Required(when, whenPointer, "write", "a rule's \"when\"") ||
-        !Required(when, whenPointer, "equals", "a rule's \"when\"") ||
-        !RegisterNamed(when, whenPointer, "write", definition, rule.trigger)) {
+    const Placed when = Member(value, "when");
+    const Placed then = Member(value, "then");
+    if (!Object(when, "a rule's \"when\"", kWhenKeys) || !Required(when, "write", "a rule's \"when\"") ||
+        !Required(when, "equals", "a rule's \"when\"") || !RegisterNamed(when, "write", definition, rule.trigger)) {
         return false;
     }
     const RegisterDefinition& trigger = definition.registers[rule.trigger];
     rule.mask = WidthMask(trigger.width);
-    if (!Bits(when, whenPointer, "mask", trigger, rule.mask) || !Bits(when, whenPointer, "equals", trigger, rule.equals)) {
+    if (!Bits(when, "mask", trigger, rule.mask) || !Bits(when, "equals", trigger, rule.equals)) {
         return false;
     }
     if ((rule.equals & ~rule.mask) != 0) {
-        return FailAtValue(whenPointer + "/equals", "equals " + HexText(rule.equals) + " has bits outside mask " +
-                                                        HexText(rule.mask) + ": the rule could never apply");
+        return FailAt(Member(when, "equals"), "equals " + HexText(rule.equals) + " has bits outside mask " +
+                                                  HexText(rule.mask) + ": the rule could never apply");
     }
-    if (!Object(then, thenPointer, "a rule's \"then\"", kThenKeys) ||
-        !Required(then, thenPointer, "register", "a rule's \"then\"") ||
-        !RegisterNamed(then, thenPointer, "register", definition, rule.target)) {
+    if (!Object(then, "a rule's \"then\"", kThenKeys) || !Required(then, "register", "a rule's \"then\"") ||
+        !RegisterNamed(then, "register", definition, rule.target)) {
         return false;
     }
     const RegisterDefinition& target = definition.registers[rule.target];
-    if (!Bits(then, thenPointer, "set", target, rule.set) || !Bits(then, thenPointer, "clear", target, rule.clear)) {
+    if (!Bits(then, "set", target, rule.set) || !Bits(then, "clear", target, rule.clear)) {
         return false;
     }
-    if (then.contains("afterUs") && !Unsigned(then["afterUs"], thenPointer + "/afterUs", "afterUs", rule.afterUs)) {
+    const Placed afterUs = Member(then, "afterUs");
+    if (afterUs.json == nullptr) {
+        return true;
+    }
+    if (!Unsigned(afterUs, "afterUs", rule.afterUs)) {
         return false;
+    }
+    if (rule.afterUs > kMaxAfterUs) {
+        return FailAt(afterUs, "afterUs " + std::to_string(rule.afterUs) + " is over one day (" +
+                                   std::to_string(kMaxAfterUs) + " microseconds)");
     }
     return true;
 }
 
-// nlohmann's message without its own prefix and place: "syntax error while
-// parsing value - invalid literal; last read: 'tru'".
-std::string ParseErrorText(const nlohmann::json::parse_error& e) {
-    const std::string what = e.what();
-    const size_t column = what.find("column ");
-    const size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    if (colon != std::string::npos) {
-        return what.substr(colon + 2);
-    }
-    const size_t bracket = what.find("] ");
-    return bracket == std::string::npos ? what : what.substr(bracket + 2);
+std::string Refusal(const std::string& fileName, const std::string& text, size_t offset,
+                    const std::string& message) {
+    const TextPlace place = PlaceOfOffset(text, offset);
+    return fileName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + message;
 }
 
 }  // namespace
@@ -417,25 +543,18 @@ std::string ParseErrorText(const nlohmann::json::parse_error& e) {
 InstrumentFile ParseInstrumentText(const std::string& text, const std::string& fileName) {
     InstrumentFile file;
     Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // The byte count includes the character at which the parse failed.
-        const size_t offset = e.byte == 0 ? 0 : e.byte - 1;
-        const TextPlace place = PlaceOfOffset(text, offset);
-        file.error = fileName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) +
-                     ": does not parse as JSON: " + ParseErrorText(e);
+    JsonRefusal refusal;
+    if (!ParseJsonDocument(text, root, refusal)) {
+        file.error = Refusal(fileName, text, refusal.offset, "does not parse as JSON: " + refusal.message);
         return file;
     }
     JsonPositions positions;
-    if (!positions.Index(text)) {
-        const TextPlace place = PlaceOfOffset(text, positions.problemOffset);
-        file.error = fileName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
-                     positions.problem;
+    if (!positions.Index(text, root)) {
+        file.error = Refusal(fileName, text, positions.problemOffset, positions.problem);
         return file;
     }
     Checker checker(fileName, positions);
-    if (!checker.File(root, file.instruments)) {
+    if (!checker.File(Placed{&root, JsonPositions::kDocument}, file.instruments)) {
         file.instruments.clear();
         file.error = checker.error();
     }

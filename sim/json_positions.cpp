@@ -1,14 +1,30 @@
 #include "sim/json_positions.h"
 
-#include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace {
 
-// Deeper than any instrument file needs; the walk is recursive.
+// Deeper than any instrument file needs; the walks are recursive.
 constexpr int kMaxDepth = 64;
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The number of values in `value`, as deep as the index follows: enough
+// room is made for the index at once, not grown by doubling.
+size_t CountValues(const nlohmann::ordered_json& value, int depth) {
+    size_t count = 1;
+    if (value.is_structured() && depth < kMaxDepth) {
+        for (const auto& child : value) {
+            count += CountValues(child, depth + 1);
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -27,50 +43,78 @@ TextPlace PlaceOfOffset(const std::string& text, size_t offset) {
     return place;
 }
 
-std::string PointerOfMember(const std::string& pointer, const std::string& key) {
-    std::string escaped;
-    for (char c : key) {
-        if (c == '~') {
-            escaped += "~0";
-        } else if (c == '/') {
-            escaped += "~1";
-        } else {
-            escaped += c;
-        }
-    }
-    return pointer + "/" + escaped;
-}
-
-std::string PointerOfElement(const std::string& pointer, size_t index) {
-    return pointer + "/" + std::to_string(index);
-}
-
-bool JsonPositions::Index(const std::string& text) {
+bool JsonPositions::Index(const std::string& text, const nlohmann::ordered_json& document) {
     text_ = &text;
     at_ = 0;
-    values_.clear();
-    keys_.clear();
+    nodes_.clear();
+    nodes_.reserve(CountValues(document, 0));
     SkipBlanks();
-    return Value("", 0);
+    return Value(0) && KeysOf(document, kDocument);
 }
 
-TextPlace JsonPositions::PlaceOf(const std::map<std::string, size_t>& offsets, const std::string& pointer) const {
-    const auto found = offsets.find(pointer);
-    return PlaceOfOffset(*text_, found == offsets.end() ? 0 : found->second);
+JsonNode JsonPositions::Child(JsonNode node, size_t ordinal) const {
+    JsonNode child = FirstChild(node);
+    for (size_t i = 0; i < ordinal && child < nodes_.size(); ++i) {
+        child = NextSibling(child);
+    }
+    return child;
 }
 
-TextPlace JsonPositions::ValueAt(const std::string& pointer) const {
-    return PlaceOf(values_, pointer);
+TextPlace JsonPositions::PlaceAt(JsonNode node, bool key) const {
+    if (node >= nodes_.size()) {
+        return TextPlace();
+    }
+    return PlaceOfOffset(*text_, key ? KeyOffset(node) : nodes_[node].value);
 }
 
-TextPlace JsonPositions::KeyAt(const std::string& pointer) const {
-    return PlaceOf(keys_, pointer);
+TextPlace JsonPositions::ValueAt(JsonNode node) const {
+    return PlaceAt(node, false);
+}
+
+TextPlace JsonPositions::KeyAt(JsonNode node) const {
+    return PlaceAt(node, true);
 }
 
 void JsonPositions::SkipBlanks() {
-    const std::string& text = *text_;
-    while (at_ < text.size() && (text[at_] == ' ' || text[at_] == '\t' || text[at_] == '\n' || text[at_] == '\r')) {
+    while (at_ < text_->size() && IsBlank((*text_)[at_])) {
         ++at_;
+    }
+}
+
+// The opening quote of the key before a member's value, found backwards:
+// blanks, the colon, blanks, the closing quote, then the first quote with
+// an even run of backslashes before it (an escaped quote has an odd one).
+// The value of an element has no key: its own offset stands for it.
+size_t JsonPositions::KeyOffset(JsonNode member) const {
+    const std::string& text = *text_;
+    size_t at = nodes_[member].value;
+    while (at > 0 && IsBlank(text[at - 1])) {
+        --at;
+    }
+    if (at == 0 || text[at - 1] != ':') {
+        return nodes_[member].value;
+    }
+    --at;
+    while (at > 0 && IsBlank(text[at - 1])) {
+        --at;
+    }
+    if (at < 2 || text[at - 1] != '"') {
+        return nodes_[member].value;
+    }
+    at -= 2;  // inside the key, before its closing quote
+    for (;; --at) {
+        if (text[at] == '"') {
+            size_t backslashes = 0;
+            while (backslashes < at && text[at - 1 - backslashes] == '\\') {
+                ++backslashes;
+            }
+            if (backslashes % 2 == 0) {
+                return at;
+            }
+        }
+        if (at == 0) {
+            return nodes_[member].value;
+        }
     }
 }
 
@@ -91,49 +135,36 @@ void JsonPositions::SkipScalar() {
     }
 }
 
-bool JsonPositions::Value(const std::string& pointer, int depth) {
-    values_[pointer] = at_;
-    if (at_ >= text_->size()) {
-        return true;
+bool JsonPositions::Value(int depth) {
+    const size_t node = nodes_.size();
+    nodes_.push_back({static_cast<uint32_t>(at_), 0});
+    bool ok = true;
+    if (at_ < text_->size()) {
+        if (depth >= kMaxDepth) {
+            problemOffset = at_;
+            problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
+        switch ((*text_)[at_]) {
+        case '{': ok = Object(depth + 1); break;
+        case '[': ok = Array(depth + 1); break;
+        case '"': SkipString(); break;
+        default: SkipScalar(); break;
+        }
     }
-    if (depth >= kMaxDepth) {
-        problemOffset = at_;
-        problem = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
-        return false;
-    }
-    switch ((*text_)[at_]) {
-    case '{':
-        return Object(pointer, depth + 1);
-    case '[':
-        return Array(pointer, depth + 1);
-    case '"':
-        SkipString();
-        return true;
-    default:
-        SkipScalar();
-        return true;
-    }
+    nodes_[node].end = static_cast<JsonNode>(nodes_.size());
+    return ok;
 }
 
-bool JsonPositions::Object(const std::string& pointer, int depth) {
+bool JsonPositions::Object(int depth) {
     ++at_;  // {
     SkipBlanks();
     while (at_ < text_->size() && (*text_)[at_] != '}') {
-        const size_t keyStart = at_;
         SkipString();
-        // The key as the parser decodes it, escapes and all.
-        const std::string key = nlohmann::json::parse(text_->substr(keyStart, at_ - keyStart)).get<std::string>();
-        const std::string member = PointerOfMember(pointer, key);
-        if (keys_.count(member) != 0) {
-            problemOffset = keyStart;
-            problem = "the key \"" + key + "\" is given twice in one object";
-            return false;
-        }
-        keys_[member] = keyStart;
         SkipBlanks();
         ++at_;  // :
         SkipBlanks();
-        if (!Value(member, depth)) {
+        if (!Value(depth)) {
             return false;
         }
         SkipBlanks();
@@ -146,12 +177,11 @@ bool JsonPositions::Object(const std::string& pointer, int depth) {
     return true;
 }
 
-bool JsonPositions::Array(const std::string& pointer, int depth) {
+bool JsonPositions::Array(int depth) {
     ++at_;  // [
     SkipBlanks();
-    size_t index = 0;
     while (at_ < text_->size() && (*text_)[at_] != ']') {
-        if (!Value(PointerOfElement(pointer, index++), depth)) {
+        if (!Value(depth)) {
             return false;
         }
         SkipBlanks();
@@ -162,4 +192,57 @@ bool JsonPositions::Array(const std::string& pointer, int depth) {
     }
     ++at_;  // ]
     return true;
+}
+
+// The parser keeps one member per key, so an object whose text holds more
+// keys than its parsed form has members holds a key twice. Up to the first
+// repeated key the members stand in the text's order, so their values are
+// checked first: a repeat inside them comes earlier in the text.
+bool JsonPositions::KeysOf(const nlohmann::ordered_json& value, JsonNode node) {
+    if (!value.is_structured()) {
+        return true;
+    }
+    size_t children = 0;
+    for (JsonNode child = FirstChild(node); child < nodes_[node].end; child = NextSibling(child)) {
+        ++children;
+    }
+    const bool repeated = value.is_object() && children != value.size();
+    std::string key;
+    const size_t checked = repeated ? SecondKey(node, key) : children;
+    JsonNode child = FirstChild(node);
+    size_t ordinal = 0;
+    for (auto member = value.begin(); member != value.end() && ordinal < checked; ++member, ++ordinal) {
+        if (!KeysOf(*member, child)) {
+            return false;
+        }
+        child = NextSibling(child);
+    }
+    if (repeated) {
+        problemOffset = KeyOffset(child);
+        problem = "the key \"" + key + "\" is given twice in one object";
+        return false;
+    }
+    return true;
+}
+
+// The ordinal of the first member of `object` whose key an earlier member
+// has, with that key.
+size_t JsonPositions::SecondKey(JsonNode object, std::string& key) const {
+    std::unordered_set<std::string> seen;
+    size_t ordinal = 0;
+    for (JsonNode child = FirstChild(object); child < nodes_[object].end; child = NextSibling(child), ++ordinal) {
+        // The key as the parser decodes it, escapes and all.
+        const size_t start = KeyOffset(child);
+        size_t end = start + 1;
+        while (end < text_->size() && (*text_)[end] != '"') {
+            end += (*text_)[end] == '\\' ? 2 : 1;
+        }
+        const nlohmann::ordered_json decoded =
+            nlohmann::ordered_json::parse(text_->substr(start, end + 1 - start), nullptr, false);
+        key = decoded.is_string() ? decoded.get<std::string>() : std::string();
+        if (!seen.insert(key).second) {
+            return ordinal;
+        }
+    }
+    return ordinal;
 }

@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// `nowUs` + `afterUs`, held at the clock's end rather than wrapped round to a
+// time long past: a rule due beyond the end of time never applies.
+uint64_t DueAt(uint64_t nowUs, uint64_t afterUs) {
+    return afterUs > UINT64_MAX - nowUs ? UINT64_MAX : nowUs + afterUs;
+}
+
+}  // namespace
+
 RegisterModel::RegisterModel(const InstrumentDefinition& definition) : definition_(definition) {
     const size_t count = definition.registers.size();
     values_.resize(count);
@@ -86,7 +96,7 @@ void RegisterModel::Trigger(size_t written, AccessTime& time) {
         if (rule.afterUs == 0) {
             Apply(rule);
         } else {
-            pending_.push_back({r, time.Microseconds() + rule.afterUs});
+            pending_.push_back({r, DueAt(time.Microseconds(), rule.afterUs)});
         }
     }
 }

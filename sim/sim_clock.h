@@ -20,6 +20,12 @@ public:
         QueryPerformanceCounter(&now);
         const uint64_t ticks = static_cast<uint64_t>(now.QuadPart - origin_.QuadPart);
         const uint64_t frequency = static_cast<uint64_t>(frequency_.QuadPart);
+        // The counter runs at 10 MHz on most systems: a tick is then a unit
+        // of the trace's times, and no division is needed (on a 32-bit
+        // processor each one is a library call).
+        if (frequency == perSecond) {
+            return ticks;
+        }
         // In two parts, so that a long run does not overflow.
         return ticks / frequency * perSecond + ticks % frequency * perSecond / frequency;
     }

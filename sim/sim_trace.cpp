@@ -1,87 +1,132 @@
 #include "sim/sim_trace.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "sim/text_file.h"
 
 namespace {
 
-// Long enough for any line: the names are bounded when the file is read.
-constexpr size_t kLineBytes = 2048;
-
-const char* ErrorField(AccessError error) {
+const char* ErrorText(AccessError error) {
     switch (error) {
-    case AccessError::NoRegister: return ", \"error\": \"no register\"";
-    case AccessError::Width: return ", \"error\": \"width\"";
-    default: return "";
+    case AccessError::NoRegister: return "no register";
+    case AccessError::Width: return "width";
+    default: return nullptr;
     }
 }
+
+bool IsRead(const char* op) {
+    return std::strncmp(op, "peek", 4) == 0 || std::strncmp(op, "in", 2) == 0;
+}
+
+// The lock of the trace for the length of a scope.
+class Exclusive {
+public:
+    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
 
 }  // namespace
 
-SimTrace::~SimTrace() {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(file_);
+bool SimTrace::Open(const std::wstring& path, std::string& error) {
+    DWORD code = 0;
+    if (!log_.Open(path, code)) {
+        error = "the trace file " + AnsiFromWide(path) + " cannot be opened (Windows error " + std::to_string(code) +
+                (code == ERROR_SHARING_VIOLATION ? ": another program has it open for writing; give each its own trace)"
+                                                 : ")");
+        return false;
+    }
+    enabled_ = true;
+    return true;
+}
+
+void SimTrace::AccessFields(TraceLine& line, const std::string& quotedResource, const char* op, uint64_t address,
+                            const char* quotedRegister, uint32_t value, AccessError error) {
+    line.Json("resource", quotedResource.c_str()).Text("op", op).Hex("address", address);
+    if (quotedRegister != nullptr) {
+        line.Json("register", quotedRegister);
+    }
+    line.Hex("value", value);
+    if (ErrorText(error) != nullptr) {
+        line.Text("error", ErrorText(error));
     }
 }
 
-bool SimTrace::Open(const std::wstring& path, std::string& error) {
-    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
-        error = "the trace file " + AnsiFromWide(path) + " cannot be opened (Windows error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    return true;
+bool SimTrace::ContinuesRun(const std::string& quotedResource, const char* op, uint64_t address,
+                            const char* quotedRegister, uint32_t value, AccessError error) const {
+    return run_.open && run_.resource == &quotedResource && std::strcmp(run_.op, op) == 0 &&
+           run_.address == address && run_.reg == quotedRegister && run_.value == value && run_.error == error;
 }
 
 void SimTrace::Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
                       const char* quotedRegister, uint32_t value, AccessError error) {
-    char line[kLineBytes];
-    int length = 0;
-    if (quotedRegister != nullptr) {
-        length = std::snprintf(line, sizeof line,
-                               "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"address\": \"0x%llX\", "
-                               "\"register\": %s, \"value\": \"0x%X\"%s}\n",
-                               static_cast<unsigned long long>(tenthsUs / 10), static_cast<unsigned>(tenthsUs % 10),
-                               quotedResource.c_str(), op, static_cast<unsigned long long>(address), quotedRegister,
-                               static_cast<unsigned>(value), ErrorField(error));
-    } else {
-        length = std::snprintf(line, sizeof line,
-                               "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"address\": \"0x%llX\", "
-                               "\"value\": \"0x%X\"%s}\n",
-                               static_cast<unsigned long long>(tenthsUs / 10), static_cast<unsigned>(tenthsUs % 10),
-                               quotedResource.c_str(), op, static_cast<unsigned long long>(address),
-                               static_cast<unsigned>(value), ErrorField(error));
+    Exclusive hold(lock_);
+    if (!enabled_) {
+        return;
     }
-    Write(line, length);
+    if (ContinuesRun(quotedResource, op, address, quotedRegister, value, error)) {
+        ++run_.count;
+        TraceLine line(run_.firstTenthsUs);
+        AccessFields(line, quotedResource, op, address, quotedRegister, value, error);
+        line.Number("count", run_.count).Time("lastUs", tenthsUs);
+        if (line.fits()) {
+            log_.ReplaceLast(line.data(), line.size());
+        }
+        return;
+    }
+    TraceLine line(tenthsUs);
+    AccessFields(line, quotedResource, op, address, quotedRegister, value, error);
+    WriteLocked(line);
+    if (IsRead(op)) {
+        run_ = Run{true, &quotedResource, op, address, quotedRegister, value, error, tenthsUs, 1};
+    }
 }
 
 void SimTrace::Macro(uint64_t tenthsUs, const std::string& quotedResource, uint32_t count) {
-    char line[kLineBytes];
-    const int length = std::snprintf(line, sizeof line,
-                                     "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"macro\", \"count\": %u}\n",
-                                     static_cast<unsigned long long>(tenthsUs / 10),
-                                     static_cast<unsigned>(tenthsUs % 10), quotedResource.c_str(),
-                                     static_cast<unsigned>(count));
-    Write(line, length);
+    TraceLine line(tenthsUs);
+    line.Json("resource", quotedResource.c_str()).Text("op", "macro").Number("count", count);
+    Write(line);
 }
 
 void SimTrace::Refusal(uint64_t tenthsUs, const std::string* quotedResource, const char* op, const char* why) {
-    char line[kLineBytes];
-    const int length = std::snprintf(line, sizeof line, "{\"us\": %llu.%u, \"resource\": %s, \"op\": \"%s\", \"error\": \"%s\"}\n",
-                                     static_cast<unsigned long long>(tenthsUs / 10),
-                                     static_cast<unsigned>(tenthsUs % 10),
-                                     quotedResource != nullptr ? quotedResource->c_str() : "null", op, why);
-    Write(line, length);
+    TraceLine line(tenthsUs);
+    line.Json("resource", quotedResource != nullptr ? quotedResource->c_str() : "null").Text("op", op).Text("error", why);
+    Write(line);
 }
 
-void SimTrace::Write(const char* line, int length) {
-    if (length <= 0 || static_cast<size_t>(length) >= kLineBytes) {
-        return;  // a line that does not fit is not written cut
+void SimTrace::Write(TraceLine& line) {
+    Exclusive hold(lock_);
+    WriteLocked(line);
+}
+
+void SimTrace::WriteLocked(TraceLine& line) {
+    run_.open = false;
+    if (enabled_ && line.fits()) {
+        log_.Append(line.data(), line.size());
     }
-    AcquireSRWLockExclusive(&lock_);
-    DWORD written = 0;
-    WriteFile(file_, line, static_cast<DWORD>(length), &written, nullptr);
-    ReleaseSRWLockExclusive(&lock_);
+}
+
+void SimTrace::Trim() {
+    Exclusive hold(lock_);
+    log_.Trim();
+}
+
+void SimTrace::Close() {
+    Exclusive hold(lock_);
+    log_.Close();
+    enabled_ = false;
+    run_.open = false;
+}
+
+void SimTrace::CloseAtExit() {
+    const bool held = TryAcquireSRWLockExclusive(&lock_) != 0;
+    log_.Close();
+    enabled_ = false;
+    if (held) {
+        ReleaseSRWLockExclusive(&lock_);
+    }
 }

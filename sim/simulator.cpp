@@ -5,10 +5,13 @@
 
 #include "common/one_time_init.h"
 #include "sim/instrument_file.h"
+#include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
 #include "sim/session_table.h"
 #include "sim/sim_trace.h"
+#include "sim/trace_line.h"
 #include "sim/text_file.h"
+#include "sim/visa_locks.h"
 
 namespace {
 
@@ -77,13 +80,19 @@ std::wstring FileBesideThisLibrary() {
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"instruments.json";
 }
 
+// The names as the trace writes them are made only for a traced run: a file
+// of many registers does not pay for them otherwise.
 void TakeInstruments(InstrumentFile& file, SimState& state) {
+    state.instruments.reserve(file.instruments.size());
     for (InstrumentDefinition& definition : file.instruments) {
         auto instrument = std::make_unique<SimInstrument>();
         instrument->definition = std::move(definition);
         instrument->quotedResource = Quoted(instrument->definition.resource);
-        for (const RegisterDefinition& reg : instrument->definition.registers) {
-            instrument->quotedRegisters.push_back(Quoted(reg.name));
+        if (state.trace.enabled()) {
+            instrument->quotedRegisters.reserve(instrument->definition.registers.size());
+            for (const RegisterDefinition& reg : instrument->definition.registers) {
+                instrument->quotedRegisters.push_back(Quoted(reg.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }
@@ -124,11 +133,15 @@ std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimIn
     object->parent = parent;
     object->instrument = instrument;
     object->timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
+    object->settings.Reset();
     return object;
 }
 
 // What an object holds that must be let go when it closes, area by area.
-void ReleaseObject(SimSession&) {
+void ReleaseObject(ViObject number, SimSession& object) {
+    if (object.kind == SimObjectKind::Instrument) {
+        SimReleaseLocks(number, *object.instrument);
+    }
 }
 
 // Closes the object and, first, everything opened from it (a resource
@@ -144,13 +157,16 @@ bool CloseObject(SimState& state, ViObject number) {
              [number](const SimSession& other) { return other.parent == number; })) {
         CloseObject(state, child);
     }
-    ReleaseObject(*object);
+    ReleaseObject(number, *object);
     return true;
 }
 
+// By its resource name in any case and form, or by its alias.
 SimInstrument* FindInstrument(SimState& state, const char* name) {
+    ResourceName parsed;
+    const bool isName = ParseResourceName(name, parsed);
     for (const auto& instrument : state.instruments) {
-        if (_stricmp(instrument->definition.resource.c_str(), name) == 0) {
+        if (IdentityAnswersTo(instrument->definition.identity, name, isName ? &parsed : nullptr)) {
             return instrument.get();
         }
     }
@@ -223,7 +239,17 @@ ViStatus SimClose(ViObject object) {
         return VI_WARN_NULL_OBJECT;
     }
     SimState* state = State();
-    return state != nullptr && CloseObject(*state, object) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+    const std::shared_ptr<SimSession> closing = SimSessionOf(object);
+    if (state == nullptr || !CloseObject(*state, object)) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    // A program that closes its resource manager is through with its
+    // instruments for now: the trace file ends at its last line, for the
+    // program to read.
+    if (closing != nullptr && closing->kind == SimObjectKind::Manager && state->trace.enabled()) {
+        state->trace.Trim();
+    }
+    return VI_SUCCESS;
 }
 
 std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
@@ -279,6 +305,26 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
     return Refuse(object, op, "not message-based");
 }
 
+const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
+    static const std::vector<std::unique_ptr<SimInstrument>> none;
+    SimState* state = State();
+    return state == nullptr ? none : state->instruments;
+}
+
+void SimDetach(bool processEnding) {
+    SimState* state = State();
+    if (state == nullptr) {
+        return;
+    }
+    if (processEnding) {
+        state->trace.CloseAtExit();
+        return;
+    }
+    state->trace.Close();
+    delete state;
+    g_state = nullptr;
+}
+
 std::string SimFileError() {
     SimState* state = State();
     return state == nullptr ? std::string() : state->fileError;
@@ -320,5 +366,25 @@ void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
     SimState& state = *g_state;
     if (state.trace.enabled()) {
         state.trace.Macro(state.clock.TenthsOfMicroseconds(), instrument.quotedResource, count);
+    }
+}
+
+void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        TraceLine line(state.clock.TenthsOfMicroseconds());
+        line.Json("resource", instrument.quotedResource.c_str()).Text("op", op).Hex("session", vi);
+        if (kind != nullptr) {
+            line.Text("lock", kind);
+        }
+        line.Text("result", result);
+        state.trace.Write(line);
+    }
+}
+
+void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        state.trace.Refusal(state.clock.TenthsOfMicroseconds(), &instrument.quotedResource, op, why);
     }
 }

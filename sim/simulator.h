@@ -12,16 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "sim/find_list.h"
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
+#include "sim/resource_locks.h"
+#include "sim/session_attributes.h"
 #include "visa/visa.h"
 
 struct SimInstrument {
     InstrumentDefinition definition;
     std::string quotedResource;               // as a JSON text, for the trace
-    std::vector<std::string> quotedRegisters;  // likewise, per register
+    std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
+    ResourceLocks locks;                      // the sessions' locks on it (visa_locks.cpp)
 };
 
 // The kinds of object a caller holds a number of.
@@ -36,6 +40,8 @@ struct SimSession {
     ViObject parent = 0;                 // what it was opened from; closing that closes this
     SimInstrument* instrument = nullptr;  // an instrument session's (and its event contexts')
     std::atomic<ViUInt32> timeoutMs{0};
+    SessionSettings settings;  // an instrument session's settable attributes (visa_attributes.cpp)
+    FoundNames found;          // a find list's names (visa_find.cpp)
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -62,12 +68,25 @@ std::shared_ptr<SimSession> SimSessionOf(ViObject object);
 // caller answers VI_ERROR_ALLOC) or no resource manager was ever opened.
 ViObject SimAddObject(std::shared_ptr<SimSession> object);
 
+// The instruments of the file, for a find; empty before the file was read.
+const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments();
+
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();
+
+// At DLL_PROCESS_DETACH: the trace file is cut at its last line and closed;
+// when the library is unloaded while the process goes on, the process-wide
+// state is freed too (at the end of the process it is left to the system,
+// as other threads may have been stopped anywhere in it).
+void SimDetach(bool processEnding);
 
 // One access to the instrument's registers, traced under `op` ("peek16").
 // A read stores all ones of its width on a bus error.
 AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
 AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value);
+// The trace's lines of a lock or unlock (`kind` null), and of an operation
+// refused, with why.
+void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
+void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/simulator.h"
+#include "sim/visa_locks.h"
 #include "visa/visa.h"
 
 namespace {
@@ -33,13 +34,17 @@ void Poke(ViSession vi, ViAddr address, T value, const char* op) {
     }
 }
 
-// The instrument of `vi` when it has `space`; otherwise the status that says why not.
-ViStatus SpaceOf(ViSession vi, ViUInt16 space, SimInstrument*& instrument) {
+// The instrument of `vi` when it has `space` and no other session's lock
+// keeps `vi` out; otherwise the status that says why not.
+ViStatus SpaceOf(ViSession vi, ViUInt16 space, SimInstrument*& instrument, const char* op) {
     instrument = SimInstrumentOf(vi);
     if (instrument == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    return instrument->definition.space == space ? VI_SUCCESS : VI_ERROR_INV_SPACE;
+    if (instrument->definition.space != space) {
+        return VI_ERROR_INV_SPACE;
+    }
+    return SimCheckAccess(vi, *instrument, op);
 }
 
 template <typename T>
@@ -48,7 +53,7 @@ ViStatus In(ViSession vi, ViUInt16 space, ViBusAddress offset, T* value, const c
         return VI_ERROR_USER_BUF;
     }
     SimInstrument* instrument = nullptr;
-    const ViStatus status = SpaceOf(vi, space, instrument);
+    const ViStatus status = SpaceOf(vi, space, instrument, op);
     if (status != VI_SUCCESS) {
         return status;
     }
@@ -61,7 +66,7 @@ ViStatus In(ViSession vi, ViUInt16 space, ViBusAddress offset, T* value, const c
 template <typename T>
 ViStatus Out(ViSession vi, ViUInt16 space, ViBusAddress offset, T value, const char* op) {
     SimInstrument* instrument = nullptr;
-    const ViStatus status = SpaceOf(vi, space, instrument);
+    const ViStatus status = SpaceOf(vi, space, instrument, op);
     if (status != VI_SUCCESS) {
         return status;
     }
@@ -107,7 +112,7 @@ ViStatus _VI_FUNC viMapAddress(ViSession vi, ViUInt16 space, ViBusAddress offset
         return VI_ERROR_USER_BUF;
     }
     SimInstrument* instrument = nullptr;
-    const ViStatus status = SpaceOf(vi, space, instrument);
+    const ViStatus status = SpaceOf(vi, space, instrument, "viMapAddress");
     if (status != VI_SUCCESS) {
         return status;
     }

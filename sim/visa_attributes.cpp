@@ -1,9 +1,9 @@
-// Session attributes.
+// Session attributes: the table of session_attributes.cpp, read and set on
+// the session's own values. Reading is never kept out by a lock; setting
+// is, as any change of the session's accesses.
 
-#include <cstring>
-
-#include "macro/visa_functions.h"
 #include "sim/simulator.h"
+#include "sim/visa_locks.h"
 #include "visa/visa.h"
 
 #ifndef VISASIM_NATIVE_MACRO
@@ -19,46 +19,58 @@ bool IsMakersLibrary() {
     return VISASIM_NATIVE_MACRO != 0;
 }
 
+// The context of a resource manager or instrument session.
+AttributeContext ContextOf(SimSession& session) {
+    AttributeContext context;
+    context.makersLibrary = IsMakersLibrary();
+    if (session.kind == SimObjectKind::Instrument) {
+        const InstrumentDefinition& definition = session.instrument->definition;
+        context.definition = &definition;
+        context.name = &definition.identity.name;
+        context.settings = &session.settings;
+        context.timeoutMs = &session.timeoutMs;
+        context.lockState = SimLockState(*session.instrument);
+        context.managerSession = session.parent;
+    }
+    return context;
+}
+
+bool HasAttributes(const SimSession& session) {
+    return session.kind == SimObjectKind::Manager || session.kind == SimObjectKind::Instrument;
+}
+
 }  // namespace
 
 extern "C" {
 
-ViStatus _VI_FUNC viGetAttribute(ViSession vi, ViAttr attribute, void* value) {
+ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
     const std::shared_ptr<SimSession> session = SimSessionOf(vi);
-    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
+    if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    if (value == nullptr) {
-        return VI_ERROR_USER_BUF;
-    }
-    uint32_t answer = 0;
-    if (attribute == VI_ATTR_TMO_VALUE) {
-        answer = session->timeoutMs.load(std::memory_order_relaxed);
-    } else if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        answer = session->instrument->definition.vendorMacro ? 1 : 0;
-    } else {
+    // Find lists and event contexts answer none here.
+    if (!HasAttributes(*session)) {
         return VI_ERROR_NSUP_ATTR;
     }
-    std::memcpy(value, &answer, sizeof answer);
-    return VI_SUCCESS;
+    return GetSessionAttribute(ContextOf(*session), attribute, value);
 }
 
-ViStatus _VI_FUNC viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) {
+ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState value) {
     const std::shared_ptr<SimSession> session = SimSessionOf(vi);
-    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
+    if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    if (attribute == VI_ATTR_TMO_VALUE) {
-        if (value > 0xFFFFFFFFu) {
-            return VI_ERROR_NSUP_ATTR_STATE;
+    if (!HasAttributes(*session)) {
+        return VI_ERROR_NSUP_ATTR;
+    }
+    if (session->kind == SimObjectKind::Instrument) {
+        const ViStatus locked = SimCheckAccess(vi, *session->instrument, "viSetAttribute");
+        if (locked != VI_SUCCESS) {
+            return locked;
         }
-        session->timeoutMs.store(static_cast<ViUInt32>(value), std::memory_order_relaxed);
-        return VI_SUCCESS;
     }
-    if (IsMakersLibrary() && attribute == VENDOR_MACRO_ATTR) {
-        return VI_ERROR_ATTR_READONLY;
-    }
-    return VI_ERROR_NSUP_ATTR;
+    AttributeContext context = ContextOf(*session);
+    return SetSessionAttribute(context, attribute, value);
 }
 
 }  // extern "C"

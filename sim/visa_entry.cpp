@@ -9,6 +9,7 @@
 #include "macro/visa_functions.h"
 #include "sim/macro_runner.h"
 #include "sim/simulator.h"
+#include "sim/visa_locks.h"
 #include "sim/status_text.h"
 #include "visa/visa.h"
 
@@ -74,6 +75,10 @@ ViStatus _VI_FUNC viZTMacro(ViSession vi, const MacroOp* ops, ViUInt32 count) {
     SimInstrument* instrument = SimInstrumentOf(vi);
     if (instrument == nullptr) {
         return VI_ERROR_INV_OBJECT;
+    }
+    const ViStatus locked = SimCheckAccess(vi, *instrument, "viZTMacro");
+    if (locked != VI_SUCCESS) {
+        return locked;
     }
     SimTraceMacro(*instrument, count);
     return RunMacroList(ops, count);

@@ -122,29 +122,34 @@ std::string Row(const std::string& line) {
     return text;
 }
 
-// The trace, with a run of equal accesses (a wait's polls) shown once.
+// The trace, with a run of equal accesses (a wait's polls) shown once. The
+// simulator writes a run of identical reads as one line with its count; the
+// file is read up to its first zero byte, the part the simulator has not
+// written yet while it is loaded.
 void PrintTrace(const std::string& path) {
     std::printf("\nWhat the instrument saw (the simulator's trace):\n");
-    std::ifstream trace(path);
+    std::ifstream trace(path, std::ios::binary);
     std::string line;
     std::string previous;
-    unsigned repeats = 0;
+    unsigned long times = 0;
     auto flush = [&]() {
-        if (repeats > 0) {
-            std::printf("%s  (%u times)\n", previous.c_str(), repeats + 1);
+        if (times > 1) {
+            std::printf("%s  (%lu times)\n", previous.c_str(), times);
         } else if (!previous.empty()) {
             std::printf("%s\n", previous.c_str());
         }
     };
-    while (std::getline(trace, line)) {
+    while (std::getline(trace, line) && line.find('\0') == std::string::npos) {
         const std::string row = Row(line);
+        const std::string count = Field(line, "op") == "macro" ? std::string() : Field(line, "count");
+        const unsigned long weight = count.empty() ? 1 : std::stoul(count);
         if (row == previous) {
-            ++repeats;
+            times += weight;
             continue;
         }
         flush();
         previous = row;
-        repeats = 0;
+        times = weight;
     }
     flush();
 }

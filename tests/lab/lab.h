@@ -26,5 +26,7 @@ int LabTraced(const char* first, ...);
  * (lab_<area>.c) to CMakeLists.txt, and the instruments it needs to
  * lab_instruments.json. */
 void LabSessions(ViSession manager);
+void LabFind(ViSession manager);
+void LabLocks(ViSession manager);
 
 #endif

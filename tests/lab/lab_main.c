@@ -13,6 +13,8 @@ struct LabArea {
 /* Each area adds its line here. */
 static const struct LabArea kAreas[] = {
     {"sessions", LabSessions},
+    {"find", LabFind},
+    {"locks", LabLocks},
 };
 
 int main(void) {

@@ -90,6 +90,34 @@ const RefusalCase kRefusals[] = {
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
      "  {\"name\": \"A\", \"address\": -2, \"width\": 16}]}]}",
      "2:28: address must be a number or hex text"},
+    {"NumberBeyondTheRangeOfADouble",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+     "  {\"name\": \"A\", \"address\": 0, \"width\": 16, \"reset\": 1e400}]}]}",
+     "2:53: does not parse as JSON: the number 1e400 is out of range"},
+    {"NegativeNumberBeyondTheRangeOfADoubleWhereAnyValueGoes",
+     "{\"visasim\": 1,\n \"description\": [\"x\", -1e400], \"instruments\": []}",
+     "2:23: does not parse as JSON: the number -1e400 is out of range"},
+    {"AfterUsOverOneDay",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\",\n"
+     " \"registers\": [{\"name\": \"A\", \"address\": 0, \"width\": 8}],\n"
+     " \"rules\": [{\"when\": {\"write\": \"A\", \"equals\": 1},\n"
+     "            \"then\": {\"register\": \"A\", \"set\": 1, \"afterUs\": 86400000001}}]}]}",
+     "4:60: afterUs 86400000001 is over one day (86400000000 microseconds)"},
+    {"AfterUsThatWouldWrapTheClock",
+     "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\",\n"
+     " \"registers\": [{\"name\": \"A\", \"address\": 0, \"width\": 8}],\n"
+     " \"rules\": [{\"when\": {\"write\": \"A\", \"equals\": 1},\n"
+     "            \"then\": {\"register\": \"A\", \"afterUs\": \"0xFFFFFFFFFFFFFFFF\"}}]}]}",
+     "4:50: afterUs 18446744073709551615 is over one day"},
+    {"KeyGivenTwiceInsideADescription",
+     "{\"visasim\": 1, \"description\": {\"a\": 1,\n \"a\": 2}, \"instruments\": []}",
+     "2:2: the key \"a\" is given twice"},
+    {"KeyGivenTwiceSpelledWithAnEscape",
+     "{\"visasim\": 1, \"vis\\u0061sim\": 1, \"instruments\": []}",
+     "1:16: the key \"visasim\" is given twice"},
+    {"TheEarlierOfTwoRepeatsIsNamed",
+     "{\"visasim\": 1, \"description\": {\"b\": 1, \"b\": 2},\n \"visasim\": 1, \"instruments\": []}",
+     "1:40: the key \"b\" is given twice"},
     {"ColumnsCountCharactersNotBytes",
      "{\"visasim\": 1, \"description\": \"\xC3\xA9t\xC3\xA9\", \"instruments\": [{\"resource\": \"R\", \"x\": 1}]}",
      "1:72: unknown key \"x\""},
@@ -181,6 +209,54 @@ TEST(InstrumentFile, NestingBeyondSixtyFourLevelsIsRefused) {
                              ", \"instruments\": []}";
     const InstrumentFile file = ParseInstrumentText(text, "lab.json");
     EXPECT_EQ(file.error, "lab.json:2:64: nests deeper than 64 levels");
+}
+
+}  // namespace
+
+namespace {
+
+// A file of many registers, `count` of them at addresses 0, 4, 8, ...,
+// one a line after the first two lines; `last` replaces the final one.
+std::string ManyRegisters(size_t count, const std::string& last, const std::string& rules = "") {
+    std::string text = "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"space\": \"A32\",\n \"registers\": [\n";
+    for (size_t i = 0; i + 1 < count; ++i) {
+        text += "  {\"name\": \"R" + std::to_string(i) + "\", \"address\": " + std::to_string(i * 4) +
+                ", \"width\": 32},\n";
+    }
+    text += "  " + last + "]" + rules + "}]}";
+    return text;
+}
+
+// The checks that compare a register with every other one, far apart in a
+// long file: each names both lines.
+TEST(InstrumentFile, RepeatsFarApartInALongFileNameBothLines) {
+    const InstrumentFile name =
+        ParseInstrumentText(ManyRegisters(5000, "{\"name\": \"R7\", \"address\": 99999, \"width\": 32}"), "lab.json");
+    EXPECT_EQ(name.error, "lab.json:5002:12: duplicate register name \"R7\" (also at line 10)");
+    const InstrumentFile address =
+        ParseInstrumentText(ManyRegisters(5000, "{\"name\": \"LAST\", \"address\": 12, \"width\": 32}"), "lab.json");
+    EXPECT_EQ(address.error, "lab.json:5002:31: duplicate address 0xC: register \"R3\" has it (line 6)");
+    const InstrumentFile taken = ParseInstrumentText(
+        ManyRegisters(5000, "{\"name\": \"LAST\", \"address\": 99999, \"width\": 32}",
+                      ",\n \"rules\": [{\"when\": {\"write\": \"R4321\", \"equals\": 1},"
+                      " \"then\": {\"register\": \"LAST\", \"set\": 2, \"afterUs\": 86400000000}}]"),
+        "lab.json");
+    ASSERT_TRUE(taken.ok()) << taken.error;
+    ASSERT_EQ(taken.instruments[0].registers.size(), 5000u);
+    ASSERT_EQ(taken.instruments[0].rules.size(), 1u);
+    EXPECT_EQ(taken.instruments[0].rules[0].trigger, 4321u);
+    EXPECT_EQ(taken.instruments[0].rules[0].target, 4999u);
+    EXPECT_EQ(taken.instruments[0].rules[0].afterUs, kMaxAfterUs);
+}
+
+TEST(InstrumentFile, ResourcesFarApartRepeatInAnotherCase) {
+    std::string text = "{\"visasim\": 1, \"instruments\": [\n";
+    for (int i = 0; i < 3000; ++i) {
+        text += " {\"resource\": \"VXI0::" + std::to_string(i) + "::INSTR\"},\n";
+    }
+    text += " {\"resource\": \"vxi0::17::instr\"}]}";
+    const InstrumentFile file = ParseInstrumentText(text, "lab.json");
+    EXPECT_EQ(file.error, "lab.json:3002:15: duplicate resource \"vxi0::17::instr\" (also at line 19)");
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(MacroPaths, EverySampleGivesTheSameReadsStatusAndEndStateOnBothPaths) {
     }
     // Each native run went to viZTMacro in one call; no software run did.
     size_t nativeCalls = 0;
-    for (const std::string& line : Lines(ReadTextFile(tracePath_))) {
+    for (const std::string& line : Lines(ReadTraceText(tracePath_))) {
         if (line.find("\"op\": \"macro\"") != std::string::npos) {
             EXPECT_NE(line.find("SIM::NATIVE::"), std::string::npos) << line;
             ++nativeCalls;

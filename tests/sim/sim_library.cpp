@@ -62,6 +62,11 @@ std::string ReadTextFile(const std::string& path) {
     return text.str();
 }
 
+std::string ReadTraceText(const std::string& path) {
+    const std::string text = ReadTextFile(path);
+    return text.substr(0, text.find('\0'));
+}
+
 void UseInstrumentText(const std::string& instruments, const std::string& tracePath) {
     const std::string path = TestFilePath("instruments.json");
     WriteTextFile(path, instruments);

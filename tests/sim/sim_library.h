@@ -43,6 +43,9 @@ SimLibrary LoadSimLibrary(const char* file);
 std::string TestFilePath(const char* name);
 void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
+// The trace's lines as a program reads them while the simulator is loaded:
+// up to the first zero byte (the file's unwritten part).
+std::string ReadTraceText(const std::string& path);
 
 // Points the simulator at `instruments` (written to a file of this test) and,
 // when `tracePath` is not empty, its trace at that file.

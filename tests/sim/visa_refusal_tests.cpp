@@ -203,7 +203,7 @@ protected:
     // The trace's lines of the operation.
     std::vector<nlohmann::json> TracedLines() {
         std::vector<nlohmann::json> lines;
-        for (const std::string& line : Lines(ReadTextFile(tracePath_))) {
+        for (const std::string& line : Lines(ReadTraceText(tracePath_))) {
             nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
             EXPECT_FALSE(parsed.is_discarded()) << line;
             if (parsed.is_object() && parsed.value("op", "") == GetParam().op) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/harness/import_patch.h"
 #include "tests/harness/text_lines.h"
 #include "tests/sim/sim_library.h"
 
@@ -44,7 +45,7 @@ protected:
         EXPECT_EQ(sim_.open(manager_, resource, 0, 0, &session), VI_SUCCESS);
         return session;
     }
-    std::vector<std::string> TraceLines() { return Lines(ReadTextFile(tracePath_)); }
+    std::vector<std::string> TraceLines() { return Lines(ReadTraceText(tracePath_)); }
 
     SimLibrary sim_;
     ViSession manager_ = 0;
@@ -135,21 +136,58 @@ TEST_F(Visasim, BusErrorsReadAllOnesChangeNothingAndAreTraced) {
     EXPECT_NE(lines[5].find(R"(, "resource": "VXI0::8::INSTR", "op": "in8")"), std::string::npos) << lines[5];
 }
 
-// The rule's delay is 50 ms. A busy machine may stall this thread for longer
-// between the write and the first read; the early read is judged only when
-// it provably came before the delay was up.
+// The simulator's clock, driven by the test: its calls of the performance
+// counter reach these, so that a timed rule is judged at exact times however
+// busy the machine is.
+LONGLONG g_testMicroseconds = 0;
+
+BOOL WINAPI TestCounter(LARGE_INTEGER* counter) {
+    counter->QuadPart = g_testMicroseconds;
+    return TRUE;
+}
+
+BOOL WINAPI TestFrequency(LARGE_INTEGER* frequency) {
+    frequency->QuadPart = 1000000;
+    return TRUE;
+}
+
+class TestClock {
+public:
+    explicit TestClock(HMODULE sim)
+        : counter_(sim, "kernel32.dll", "QueryPerformanceCounter", reinterpret_cast<void*>(&TestCounter)),
+          frequency_(sim, "kernel32.dll", "QueryPerformanceFrequency", reinterpret_cast<void*>(&TestFrequency)) {}
+    bool installed() const { return counter_.installed() && frequency_.installed(); }
+    void Set(LONGLONG microseconds) { g_testMicroseconds = microseconds; }
+
+private:
+    ImportPatch counter_;
+    ImportPatch frequency_;
+};
+
+// The rule's delay is 50 ms: its register changes at the write's time plus
+// 50,000 us on the simulator's clock, not a microsecond before.
 TEST_F(Visasim, ATimedRuleIsMetOnlyAfterItsDelay) {
-    const ViSession session = Open("visa32.dll");
-    const ULONGLONG written = GetTickCount64();
+    sim_ = LoadSimLibrary("visa32.dll");
+    ASSERT_NE(sim_.module, nullptr);
+    TestClock clock(sim_.module);
+    ASSERT_TRUE(clock.installed());
+    clock.Set(7000000);  // the clock's origin: the first viOpenDefaultRM
+    ASSERT_EQ(sim_.openDefaultRM(&manager_), VI_SUCCESS);
+    ViSession session = 0;
+    ASSERT_EQ(sim_.open(manager_, "VXI0::8::INSTR", 0, 0, &session), VI_SUCCESS);
+    clock.Set(7000000 + 1000);
     uint16_t status = 0;
     EXPECT_EQ(sim_.out16(session, VI_A16_SPACE, 0x04, 0x0100), VI_SUCCESS);
+    clock.Set(7000000 + 1000 + 49999);
     EXPECT_EQ(sim_.in16(session, VI_A16_SPACE, 0x06, &status), VI_SUCCESS);
-    if (GetTickCount64() - written < 40) {
-        EXPECT_EQ(status, 0x0042) << "met before its delay";
-    }
-    Sleep(80);
+    EXPECT_EQ(status, 0x0042) << "met before its delay";
+    clock.Set(7000000 + 1000 + 50000);
     EXPECT_EQ(sim_.in16(session, VI_A16_SPACE, 0x06, &status), VI_SUCCESS);
     EXPECT_EQ(status, 0x8042);
+    const std::vector<std::string> lines = TraceLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(R"({"us": 1000.0, )", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[2].rfind(R"({"us": 51000.0, )", 0), 0u) << lines[2];
 }
 
 TEST_F(Visasim, TheTimeOutAttributeStartsFromTheFileAndCanBeSet) {
@@ -199,12 +237,16 @@ TEST_F(Visasim, TheNativeMacroTracesItsCallBeforeItsAccesses) {
     sim_.peek16(session, reinterpret_cast<ViAddr>(0x04), &read);
     EXPECT_EQ(read, 0x0001);
     const std::vector<std::string> lines = TraceLines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find(R"("resource": "VXI0::8::INSTR", "op": "macro", "count": 3})"), std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find(R"("op": "poke16", "address": "0x4", "register": "CTRL", "value": "0x1"})"),
               std::string::npos)
         << lines[1];
+    // The list's read and the test's own read the same value: one line counts both.
+    EXPECT_NE(lines[2].find(R"("op": "peek16", "address": "0x4", "register": "CTRL", "value": "0x1", "count": 2, )"),
+              std::string::npos)
+        << lines[2];
 }
 
 TEST(VisasimFile, ARefusedFileFailsTheManagerAndItsStatusTellsWhy) {
@@ -218,6 +260,23 @@ TEST(VisasimFile, ARefusedFileFailsTheManagerAndItsStatusTellsWhy) {
     EXPECT_EQ(sim.statusDesc(0, VI_ERROR_SYSTEM_ERROR, description), VI_SUCCESS);
     const std::string text = description;
     EXPECT_NE(text.find("instruments.json:2:36: unknown key \"spaces\" in an instrument"), std::string::npos) << text;
+    DeleteFileA(TestFilePath("instruments.json").c_str());
+}
+
+// A number that no double holds is malformed input, not a want of memory.
+TEST(VisasimFile, ANumberBeyondRangeFailsTheManagerWithItsPlace) {
+    UseInstrumentText("{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
+                      "  {\"name\": \"A\", \"address\": 0, \"width\": 16, \"reset\": 1e400}]}]}");
+    SimLibrary sim = LoadSimLibrary("visa32.dll");
+    ASSERT_NE(sim.module, nullptr);
+    ViSession manager = 0;
+    EXPECT_EQ(sim.openDefaultRM(&manager), VI_ERROR_SYSTEM_ERROR);
+    char description[256] = {};
+    EXPECT_EQ(sim.statusDesc(0, VI_ERROR_SYSTEM_ERROR, description), VI_SUCCESS);
+    const std::string text = description;
+    EXPECT_NE(text.find("instruments.json:2:53: does not parse as JSON: the number 1e400 is out of range"),
+              std::string::npos)
+        << text;
     DeleteFileA(TestFilePath("instruments.json").c_str());
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// The locks that sessions hold on their instruments, as the other
+// operations meet them.
+
+#include "sim/simulator.h"
+
+// VI_SUCCESS when session `vi` may reach `instrument` now; otherwise
+// VI_ERROR_RSRC_LOCKED (another session holds it exclusively, or shares it
+// without `vi`), traced as a refusal of `op`. Every operation that a lock
+// keeps out (accesses, moves, maps, setting attributes, ...) asks this first.
+ViStatus SimCheckAccess(ViSession vi, SimInstrument& instrument, const char* op);
+
+// Releases every lock that session `vi` holds on `instrument`: it is closing.
+void SimReleaseLocks(ViSession vi, SimInstrument& instrument);
+
+// VI_NO_LOCK, VI_EXCLUSIVE_LOCK or VI_SHARED_LOCK: the instrument's state.
+ViUInt16 SimLockState(SimInstrument& instrument);
