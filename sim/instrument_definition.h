@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/instrument_identity.h"
+#include "sim/message_definition.h"
 
 struct RegisterDefinition {
     std::string name;
@@ -42,6 +43,8 @@ struct InstrumentDefinition {
     InstrumentIdentity identity;
     std::vector<RegisterDefinition> registers;
     std::vector<RuleDefinition> rules;
+    bool messageBased = false;  // a GPIB, TCPIP, USB or ASRL instrument: `message` instead of registers
+    MessageDefinition message;
 };
 
 // The mask of a register's `width` bits.

@@ -56,6 +56,8 @@ public:
     // The bytes that may be read now (the bytes waiting).
     size_t ReadyBytes(uint64_t nowUs) const;
     void Clear();
+    // Drops the front reply when a read has taken part of it.
+    void DiscardPartRead();
 
 private:
     std::deque<MessageReply> replies_;

@@ -78,7 +78,10 @@ public:
     explicit MessageSession(MessageInstrument& instrument);
 
     MessageInstrument& instrument() { return instrument_; }
+    // For a session that one thread uses; Apply() is for one that many
+    // threads may read and write at once.
     MessageSessionSettings& settings() { return settings_; }
+    void Apply(const MessageSessionSettings& settings);
 
     // The bytes of a viWrite: the commands they complete are run, and their
     // replies queued for this session only.
@@ -93,8 +96,16 @@ public:
     size_t BytesWaiting();
     // viClear: what was written and not yet a command, and every reply.
     void Clear();
+    // viAssertTrigger: runs the command "*TRG" when the instrument answers
+    // it (a dialogue of that query); false when it has none.
+    bool Trigger();
+    // Drops what is left of a reply already partly read (a flush of the
+    // formatted read buffer in the middle of a message).
+    void DiscardPartReply();
 
 private:
+    void Run(const std::string& command, uint64_t nowUs);
+
     MessageInstrument& instrument_;
     MessageSessionSettings settings_;
     CommandAssembler assembler_;

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "sim/find_list.h"
+#include "sim/formatted_session.h"
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
 #include "sim/resource_locks.h"
 #include "sim/session_attributes.h"
+#include "sim/sim_message.h"
 #include "visa/visa.h"
 
 struct SimInstrument {
@@ -26,6 +28,7 @@ struct SimInstrument {
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
     ResourceLocks locks;                      // the sessions' locks on it (visa_locks.cpp)
+    std::unique_ptr<SimMessageInstrument> message;  // a message-based one's, made when first opened (visa_message.cpp)
 };
 
 // The kinds of object a caller holds a number of.
@@ -42,6 +45,7 @@ struct SimSession {
     std::atomic<ViUInt32> timeoutMs{0};
     SessionSettings settings;  // an instrument session's settable attributes (visa_attributes.cpp)
     FoundNames found;          // a find list's names (visa_find.cpp)
+    std::unique_ptr<FormattedSession> message;  // a message-based session's I/O (visa_message.cpp)
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -88,5 +92,10 @@ AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address
 // refused, with why.
 void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
 void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
+// Whether the trace is on (a message-based operation then keeps its bytes).
+bool SimTraceOn();
+// The trace's line of a message-based operation: the bytes it wrote or read
+// (null: none) and its status.
+void SimTraceMessage(SimInstrument& instrument, const char* op, const std::string* bytes, ViStatus status);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

@@ -31,6 +31,7 @@ AttributeContext ContextOf(SimSession& session) {
         context.timeoutMs = &session.timeoutMs;
         context.lockState = SimLockState(*session.instrument);
         context.managerSession = session.parent;
+        context.message = session.message.get();
     }
     return context;
 }

@@ -28,5 +28,6 @@ int LabTraced(const char* first, ...);
 void LabSessions(ViSession manager);
 void LabFind(ViSession manager);
 void LabLocks(ViSession manager);
+void LabMessage(ViSession manager);
 
 #endif
