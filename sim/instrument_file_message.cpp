@@ -339,7 +339,8 @@ bool MessageReader::Property(const Spot& value, PropertyDefinition& property) {
         return Fail(value, "a property needs \"default\"");
     }
     std::string text;
-    if (!ValueText(*defaultValue.json, text) || (property.type == PropertyType::Text) != defaultValue.json->is_string()) {
+    const bool textual = property.type == PropertyType::Text || property.type == PropertyType::Choice;
+    if (!ValueText(*defaultValue.json, text) || textual != defaultValue.json->is_string()) {
         return Fail(defaultValue, "default " + defaultValue.json->dump() + " is not a value of a " + type + " property");
     }
     if (!AcceptPropertyValue(property, text, property.defaultValue)) {

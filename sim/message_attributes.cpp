@@ -68,7 +68,7 @@ using S = FormattedSession;
 const AttributeRow kMessageAttributeRows[] = {
     {VI_ATTR_TERMCHAR, "VI_ATTR_TERMCHAR", U8, false, true,
      [](C c, V v) { return IsMessageBased(c) && Number(v, c.message->terminationCharacter.load()); },
-     [](AttributeContext& c, ViAttrState value) {
+     [](AttributeContext& c, ViAttrState value) -> ViStatus {
          if (static_cast<uint64_t>(value) > 0xFF) {
              return VI_ERROR_NSUP_ATTR_STATE;
          }
@@ -83,7 +83,7 @@ const AttributeRow kMessageAttributeRows[] = {
      SetBooleanField<&S::suppressEnd>},
     {VI_ATTR_IO_PROT, "VI_ATTR_IO_PROT", U16, false, true,
      [](C c, V v) { return IsMessageBased(c) && Number(v, c.message->ioProtocol.load()); },
-     [](AttributeContext& c, ViAttrState value) {
+     [](AttributeContext& c, ViAttrState value) -> ViStatus {
          if (static_cast<uint64_t>(value) < kProtocolNormal || static_cast<uint64_t>(value) > kProtocolLast) {
              return VI_ERROR_NSUP_ATTR_STATE;
          }

@@ -147,7 +147,6 @@ ViStatus BufferScan(ViSession vi, ViConstBuf buf, ViConstString readFmt, va_list
 extern "C" {
 
 ViStatus _VI_FUNC viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
-    SetCount(retCnt, 0);
     MessageTarget target;
     const ViStatus refused = MessageOperation(vi, "viRead", target);
     if (refused != VI_SUCCESS) {
@@ -161,7 +160,6 @@ ViStatus _VI_FUNC viRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCn
 }
 
 ViStatus _VI_FUNC viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
-    SetCount(retCnt, 0);
     MessageTarget target;
     const ViStatus refused = MessageOperation(vi, "viWrite", target);
     if (refused != VI_SUCCESS) {
@@ -250,7 +248,6 @@ ViStatus _VI_FUNC viFlush(ViSession vi, ViUInt16 mask) {
 }
 
 ViStatus _VI_FUNC viBufWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
-    SetCount(retCnt, 0);
     MessageTarget target;
     const ViStatus refused = MessageOperation(vi, "viBufWrite", target);
     if (refused != VI_SUCCESS) {
@@ -263,7 +260,6 @@ ViStatus _VI_FUNC viBufWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt
 }
 
 ViStatus _VI_FUNC viBufRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
-    SetCount(retCnt, 0);
     MessageTarget target;
     const ViStatus refused = MessageOperation(vi, "viBufRead", target);
     if (refused != VI_SUCCESS) {
