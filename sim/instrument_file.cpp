@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/index_table.h"
+#include "sim/instrument_file_memory.h"
 #include "sim/instrument_file_identity.h"
 #include "sim/instrument_file_message.h"
 #include "sim/json_document.h"
@@ -18,6 +19,8 @@ using Json = nlohmann::ordered_json;
 const char* const kFileKeys[] = {"visasim", "instruments", "description"};
 const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendorMacro", "registers", "rules",
                                        "description",
+                                       // the bus's byte order and the memory blocks: instrument_file_memory.cpp
+                                       "byteOrder", "memory",
                                        // who the instrument is: instrument_file_identity.cpp reads these
                                        "alias", "manfId", "modelCode", "manfName", "modelName", "slot",
                                        // a message-based instrument's: instrument_file_message.cpp reads these
@@ -27,13 +30,15 @@ const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readO
 const char* const kRuleKeys[] = {"when", "then", "description"};
 const char* const kWhenKeys[] = {"write", "mask", "equals"};
 const char* const kThenKeys[] = {"register", "set", "clear", "afterUs"};
+const char* const kSignalKeys[] = {"event", "statusId", "afterUs"};
+const char* const kInterruptKeys[] = {"event", "level", "statusId", "afterUs"};
 
 // Names appear in every trace line; longer ones are no names.
 constexpr size_t kMaxNameLength = 100;
 
-// The highest address of each space, A16, A24 and A32.
-const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-const char* const kSpaceNames[] = {"A16", "A24", "A32"};
+// The highest address of each space, A16, A24, A32 and A64.
+const uint64_t kSpaceLimits[] = {0xFFFF, 0xFFFFFF, 0xFFFFFFFF, UINT64_MAX};
+const char* const kSpaceNames[] = {"A16", "A24", "A32", "A64"};
 
 std::string HexText(uint64_t value) {
     char text[24];
@@ -41,6 +46,9 @@ std::string HexText(uint64_t value) {
     return text;
 }
 
+}  // namespace
+
+// Shared with the reader of the memory keys.
 bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     size_t i = 0;
     int base = 10;
@@ -69,6 +77,8 @@ bool ParseUnsignedText(const std::string& text, uint64_t& value) {
     }
     return true;
 }
+
+namespace {
 
 // A value of the file with its number in the index of the text's places.
 struct Placed {
@@ -137,12 +147,16 @@ private:
     bool Required(const Placed& object, const char* key, const char* what);
     bool OptionalList(const Placed& object, const char* key, Placed& list);
     bool Unsigned(const Placed& value, const char* what, uint64_t& out);
-    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out);
+    bool Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out);
     bool Instrument(const Placed& value, InstrumentDefinition& definition);
     bool Space(const Placed& value, int& space);
     bool Register(const Placed& value, RegisterDefinition& reg);
     bool RegisterList(const Placed& object, InstrumentDefinition& definition);
-    bool Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
+    bool Rule(const Placed& value, InstrumentDefinition& definition);
+    bool Action(const Placed& value, InstrumentDefinition& definition, RuleDefinition rule);
+    bool RegisterAction(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule);
+    bool EventAction(const Placed& value, RuleDefinition& rule);
+    bool AfterUs(const Placed& action, RuleDefinition& rule);
     bool RegisterNamed(const Placed& object, const char* key, const InstrumentDefinition& definition,
                        size_t& index);
 
@@ -161,6 +175,7 @@ private:
     IndexTable registerAddresses_;
     std::vector<JsonNode> nameNodes_;
     std::vector<JsonNode> addressNodes_;
+    uint64_t memoryBytes_ = 0;  // of every memory block so far
 };
 
 Placed Checker::Member(const Placed& object, const char* key) const {
@@ -240,7 +255,7 @@ bool Checker::Unsigned(const Placed& value, const char* what, uint64_t& out) {
 }
 
 // A value or mask of register `reg`: no bit beyond its width.
-bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint32_t& out) {
+bool Checker::Bits(const Placed& object, const char* key, const RegisterDefinition& reg, uint64_t& out) {
     const Placed member = Member(object, key);
     if (member.json == nullptr) {
         return true;
@@ -249,11 +264,11 @@ bool Checker::Bits(const Placed& object, const char* key, const RegisterDefiniti
     if (!Unsigned(member, key, value)) {
         return false;
     }
-    if ((value & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+    if ((value & ~WidthMask(reg.width)) != 0) {
         return FailAt(member, std::string(key) + " " + HexText(value) + " is wider than the " +
                                   std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
     }
-    out = static_cast<uint32_t>(value);
+    out = value;
     return true;
 }
 
@@ -313,13 +328,13 @@ bool Checker::File(const Placed& root, std::vector<InstrumentDefinition>& instru
 }
 
 bool Checker::Space(const Placed& value, int& space) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (value.json->is_string() && value.json->get_ref<const std::string&>() == kSpaceNames[i]) {
             space = i + 1;
             return true;
         }
     }
-    return FailAt(value, "space must be \"A16\", \"A24\" or \"A32\", not " + value.json->dump());
+    return FailAt(value, "space must be \"A16\", \"A24\", \"A32\" or \"A64\", not " + value.json->dump());
 }
 
 bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) {
@@ -371,18 +386,17 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
     if (!RegisterList(value, definition)) {
         return false;
     }
+    MemoryKeysRefusal memoryRefusal;
+    if (!ReadMemoryKeys(PlacedJson{value.json, value.node}, positions_, addressNodes_, definition, memoryBytes_,
+                        memoryRefusal)) {
+        return Fail(memoryRefusal.place, memoryRefusal.message);
+    }
     Placed rules{nullptr, 0};
     if (!OptionalList(value, "rules", rules)) {
         return false;
     }
-    return rules.json == nullptr || Elements(rules, [&](const Placed& element) {
-               RuleDefinition rule;
-               if (!Rule(element, definition, rule)) {
-                   return false;
-               }
-               definition.rules.push_back(rule);
-               return true;
-           });
+    return rules.json == nullptr ||
+           Elements(rules, [&](const Placed& element) { return Rule(element, definition); });
 }
 
 bool Checker::RegisterList(const Placed& object, InstrumentDefinition& definition) {
@@ -456,8 +470,8 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
     const Placed width = Member(value, "width");
     if (!width.json->is_number_unsigned() ||
         (width.json->get<uint64_t>() != 8 && width.json->get<uint64_t>() != 16 &&
-         width.json->get<uint64_t>() != 32)) {
-        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16 or 32 bits wide");
+         width.json->get<uint64_t>() != 32 && width.json->get<uint64_t>() != 64)) {
+        return FailAt(width, "width " + width.json->dump() + ": a register is 8, 16, 32 or 64 bits wide");
     }
     reg.width = static_cast<int>(width.json->get<uint64_t>());
     if (!Bits(value, "reset", reg, reg.reset) || !Bits(value, "readOnly", reg, reg.readOnly) ||
@@ -477,11 +491,11 @@ bool Checker::Register(const Placed& value, RegisterDefinition& reg) {
         if (!Unsigned(element, "a value of reads", raw)) {
             return false;
         }
-        if ((raw & ~static_cast<uint64_t>(WidthMask(reg.width))) != 0) {
+        if ((raw & ~WidthMask(reg.width)) != 0) {
             return FailAt(element, "a value of reads, " + HexText(raw) + ", is wider than the " +
                                        std::to_string(reg.width) + "-bit register \"" + reg.name + "\"");
         }
-        reg.reads.push_back(static_cast<uint32_t>(raw));
+        reg.reads.push_back(raw);
         return true;
     });
 }
@@ -501,11 +515,14 @@ bool Checker::RegisterNamed(const Placed& object, const char* key, const Instrum
     return FailAt(name, "the rule names register " + name.json->dump() + ", which this instrument does not have");
 }
 
-bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDefinition& rule) {
+// A rule's "then" is one action or a list of them; each becomes a rule of
+// its own with the same condition.
+bool Checker::Rule(const Placed& value, InstrumentDefinition& definition) {
     if (!Object(value, "a rule", kRuleKeys) || !Required(value, "when", "a rule") ||
         !Required(value, "then", "a rule")) {
         return false;
     }
+    RuleDefinition rule;
     const Placed when = Member(value, "when");
     const Placed then = Member(value, "then");
     if (!Object(when, "a rule's \"when\"", kWhenKeys) || !Required(when, "write", "a rule's \"when\"") ||
@@ -521,15 +538,72 @@ bool Checker::Rule(const Placed& value, InstrumentDefinition& definition, RuleDe
         return FailAt(Member(when, "equals"), "equals " + HexText(rule.equals) + " has bits outside mask " +
                                                   HexText(rule.mask) + ": the rule could never apply");
     }
+    if (!then.json->is_array()) {
+        return Action(then, definition, rule);
+    }
+    if (then.json->empty()) {
+        return FailAt(then, "a rule's \"then\" lists no action");
+    }
+    return Elements(then, [&](const Placed& action) { return Action(action, definition, rule); });
+}
+
+bool Checker::Action(const Placed& value, InstrumentDefinition& definition, RuleDefinition rule) {
+    const bool raisesEvent = value.json->is_object() && value.json->contains("event");
+    if (!(raisesEvent ? EventAction(value, rule) : RegisterAction(value, definition, rule)) || !AfterUs(value, rule)) {
+        return false;
+    }
+    definition.rules.push_back(rule);
+    return true;
+}
+
+bool Checker::RegisterAction(const Placed& then, InstrumentDefinition& definition, RuleDefinition& rule) {
     if (!Object(then, "a rule's \"then\"", kThenKeys) || !Required(then, "register", "a rule's \"then\"") ||
         !RegisterNamed(then, "register", definition, rule.target)) {
         return false;
     }
     const RegisterDefinition& target = definition.registers[rule.target];
-    if (!Bits(then, "set", target, rule.set) || !Bits(then, "clear", target, rule.clear)) {
+    return Bits(then, "set", target, rule.set) && Bits(then, "clear", target, rule.clear);
+}
+
+// {"event": "signal", "statusId": "0x4C18"} or
+// {"event": "interrupt", "level": 3, "statusId": "0x..."}.
+bool Checker::EventAction(const Placed& then, RuleDefinition& rule) {
+    const Placed kind = Member(then, "event");
+    const std::string* name = kind.json->is_string() ? &kind.json->get_ref<const std::string&>() : nullptr;
+    if (name == nullptr || (*name != "signal" && *name != "interrupt")) {
+        return FailAt(kind, "event must be \"signal\" or \"interrupt\", not " + kind.json->dump());
+    }
+    const bool signal = *name == "signal";
+    const char* what = signal ? "a signal event" : "an interrupt event";
+    if (!(signal ? Object(then, what, kSignalKeys) : Object(then, what, kInterruptKeys)) ||
+        !Required(then, "statusId", what) || (!signal && !Required(then, "level", what))) {
         return false;
     }
-    const Placed afterUs = Member(then, "afterUs");
+    rule.event.kind = signal ? EventKind::Signal : EventKind::Interrupt;
+    const Placed statusId = Member(then, "statusId");
+    uint64_t value = 0;
+    if (!Unsigned(statusId, "statusId", value)) {
+        return false;
+    }
+    const uint64_t limit = signal ? 0xFFFFu : 0xFFFFFFFFu;
+    if (value > limit) {
+        return FailAt(statusId, "statusId " + HexText(value) + " is wider than " +
+                                    (signal ? "a signal's 16 bits" : "an interrupt's 32 bits"));
+    }
+    rule.event.statusId = static_cast<uint32_t>(value);
+    if (signal) {
+        return true;
+    }
+    const Placed level = Member(then, "level");
+    if (!level.json->is_number_unsigned() || level.json->get<uint64_t>() < 1 || level.json->get<uint64_t>() > 7) {
+        return FailAt(level, "level " + level.json->dump() + ": an interrupt's level is 1 to 7");
+    }
+    rule.event.level = static_cast<int>(level.json->get<uint64_t>());
+    return true;
+}
+
+bool Checker::AfterUs(const Placed& action, RuleDefinition& rule) {
+    const Placed afterUs = Member(action, "afterUs");
     if (afterUs.json == nullptr) {
         return true;
     }

@@ -51,19 +51,22 @@ AccessResult RegisterModel::Read(uint64_t address, int width, AccessTime& time) 
     if (!Find(address, width, result)) {
         return result;
     }
-    const size_t index = static_cast<size_t>(result.registerIndex);
-    const std::vector<uint32_t>& reads = definition_.registers[index].reads;
-    if (reads.empty()) {
-        result.value = values_[index];
-    } else if (readsTaken_[index] < reads.size()) {
-        result.value = reads[readsTaken_[index]++];
-    } else {
-        result.value = reads.back();
-    }
+    result.value = ReadAgain(static_cast<size_t>(result.registerIndex));
     return result;
 }
 
-AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, AccessTime& time) {
+uint64_t RegisterModel::ReadAgain(size_t index) {
+    const std::vector<uint64_t>& reads = definition_.registers[index].reads;
+    if (reads.empty()) {
+        return values_[index];
+    }
+    if (readsTaken_[index] < reads.size()) {
+        return reads[readsTaken_[index]++];
+    }
+    return reads.back();
+}
+
+AccessResult RegisterModel::Write(uint64_t address, int width, uint64_t value, AccessTime& time) {
     ApplyDueRules(time);
     AccessResult result;
     if (!Find(address, width, result)) {
@@ -71,10 +74,10 @@ AccessResult RegisterModel::Write(uint64_t address, int width, uint32_t value, A
     }
     const size_t index = static_cast<size_t>(result.registerIndex);
     const RegisterDefinition& reg = definition_.registers[index];
-    const uint32_t old = values_[index];
-    const uint32_t kept = old & reg.readOnly;
-    const uint32_t clearable = ~reg.readOnly & reg.clearOnWrite;
-    const uint32_t writable = ~reg.readOnly & ~reg.clearOnWrite;
+    const uint64_t old = values_[index];
+    const uint64_t kept = old & reg.readOnly;
+    const uint64_t clearable = ~reg.readOnly & reg.clearOnWrite;
+    const uint64_t writable = ~reg.readOnly & ~reg.clearOnWrite;
     values_[index] = (kept | (old & clearable & ~value) | (value & writable)) & WidthMask(width);
     result.value = values_[index];
     Trigger(index, time);
@@ -118,6 +121,26 @@ void RegisterModel::ApplyDueRules(AccessTime& time) {
 }
 
 void RegisterModel::Apply(const RuleDefinition& rule) {
-    uint32_t& value = values_[rule.target];
+    if (rule.event.kind != EventKind::None) {
+        raised_.push_back(rule.event);
+        return;
+    }
+    uint64_t& value = values_[rule.target];
     value = (value | rule.set) & ~rule.clear;
+}
+
+void RegisterModel::TakeRaised(std::vector<EventAction>& events) {
+    events.insert(events.end(), raised_.begin(), raised_.end());
+    raised_.clear();
+}
+
+bool RegisterModel::NextEventDue(uint64_t& dueUs) const {
+    bool found = false;
+    for (const PendingRule& pending : pending_) {
+        if (definition_.rules[pending.rule].event.kind != EventKind::None && (!found || pending.dueUs < dueUs)) {
+            dueUs = pending.dueUs;
+            found = true;
+        }
+    }
+    return found;
 }

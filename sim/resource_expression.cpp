@@ -272,6 +272,7 @@ void AddState(const std::vector<Step>& program, int pc, uint32_t step, std::vect
 struct ResourceExpression::Condition {
     enum Kind { Equal, NotEqual, Not, And, Or } kind = Equal;
     std::string name;
+    size_t index = 0;  // of the name in the expression's list of names
     ExpressionValue value;
     std::vector<std::unique_ptr<Condition>> children;
 
@@ -297,7 +298,7 @@ struct ResourceExpression::Condition {
             break;
         }
         ExpressionValue actual;
-        if (!attributes.Value(name, actual) || actual.isText != value.isText) {
+        if (!attributes.Value(name, index, actual) || actual.isText != value.isText) {
             return false;
         }
         const bool same = value.isText ? SameTextIgnoringCase(actual.text, value.text) : actual.number == value.number;
@@ -393,7 +394,7 @@ private:
 
     bool Comparison(std::unique_ptr<Condition>& node) {
         node.reset(new Condition);
-        if (!Name(node->name)) {
+        if (!Name(node->name, node->index)) {
             return false;
         }
         if (Take("==")) {
@@ -407,7 +408,7 @@ private:
         return at_ < end_ && text_[at_] == '"' ? Text(node->value) : Number(node->value);
     }
 
-    bool Name(std::string& name) {
+    bool Name(std::string& name, size_t& index) {
         SkipBlanks();
         const size_t start = at_;
         while (at_ < end_ && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) {
@@ -417,8 +418,8 @@ private:
             return false;
         }
         name = text_.substr(start, at_ - start);
-        for (const std::string& known : names_) {
-            if (known == name) {
+        for (index = 0; index < names_.size(); ++index) {
+            if (names_[index] == name) {
                 return true;
             }
         }
@@ -492,6 +493,7 @@ bool ResourceExpression::Parse(const std::string& text) {
     sets_.clear();
     condition_.reset();
     names_.clear();
+    masked_ = false;
     PatternNode root;
     size_t end = 0;
     if (!PatternParser(text, sets_).Parse(root, end)) {
@@ -500,6 +502,7 @@ bool ResourceExpression::Parse(const std::string& text) {
     }
     Emit(root, program_);
     program_.push_back({Step::Match, 0, 0});
+    MakeMasks();
     if (end < text.size()) {
         // The condition runs from after the `{` to a `}` that ends the text.
         size_t close = text.size();
@@ -512,16 +515,74 @@ bool ResourceExpression::Parse(const std::string& text) {
             sets_.clear();
             condition_.reset();
             names_.clear();
+            masked_ = false;
             return false;
         }
     }
     return true;
 }
 
+void ResourceExpression::MakeMasks() {
+    const size_t count = program_.size();
+    if (count > 64) {
+        return;
+    }
+    reach_.assign(count + 1, 0);
+    std::vector<uint32_t> mark(count, 0);
+    std::vector<int> stack;
+    std::vector<int> states;
+    for (size_t pc = 0; pc < count; ++pc) {
+        states.clear();
+        AddState(program_, static_cast<int>(pc), static_cast<uint32_t>(pc + 1), mark, stack, states);
+        for (int state : states) {
+            reach_[pc] |= uint64_t{1} << state;
+        }
+    }
+    takes_.fill(0);
+    matchMask_ = 0;
+    for (size_t pc = 0; pc < count; ++pc) {
+        const Step& s = program_[pc];
+        if (s.kind == Step::Match) {
+            matchMask_ |= uint64_t{1} << pc;
+        } else if (s.kind == Step::Char) {
+            for (unsigned c = 0; c < 256; ++c) {
+                if (sets_[static_cast<size_t>(s.a)].test(c)) {
+                    takes_[c] |= uint64_t{1} << pc;
+                }
+            }
+        }
+    }
+    masked_ = true;
+}
+
 bool ResourceExpression::MatchesName(const std::string& name) const {
     if (program_.empty()) {
         return false;
     }
+    return masked_ ? MatchesWithMasks(name) : MatchesWithSets(name);
+}
+
+// A state that takes the character moves to the next one, and on to what
+// that one reaches.
+bool ResourceExpression::MatchesWithMasks(const std::string& name) const {
+    uint64_t current = reach_[0];
+    for (char c : name) {
+        uint64_t moved = current & takes_[static_cast<unsigned char>(c)];
+        uint64_t next = 0;
+        for (size_t pc = 0; moved != 0; ++pc, moved >>= 1) {
+            if ((moved & 1) != 0) {
+                next |= reach_[pc + 1];
+            }
+        }
+        if (next == 0) {
+            return false;
+        }
+        current = next;
+    }
+    return (current & matchMask_) != 0;
+}
+
+bool ResourceExpression::MatchesWithSets(const std::string& name) const {
     std::vector<uint32_t> mark(program_.size(), 0);
     std::vector<int> stack;
     std::vector<int> current;

@@ -15,6 +15,7 @@
 // The model knows nothing of VISA: the attribute names are looked up by the
 // caller, through AttributeSource.
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,9 @@ struct ExpressionValue {
 class AttributeSource {
 public:
     // False when the resource has no attribute of that name: every
-    // comparison with it is false.
-    virtual bool Value(const std::string& name, ExpressionValue& value) const = 0;
+    // comparison with it is false. `index` is the name's place in the
+    // expression's AttributeNames(), for a source that looked them up once.
+    virtual bool Value(const std::string& name, size_t index, ExpressionValue& value) const = 0;
 
 protected:
     ~AttributeSource() = default;
@@ -67,7 +69,18 @@ public:
     struct Condition;
 
 private:
+    bool MatchesWithSets(const std::string& name) const;
+    bool MatchesWithMasks(const std::string& name) const;
+    void MakeMasks();
+
     std::vector<Step> program_;
+    // A program of at most 64 states also runs as bit masks, one bit a
+    // state: what each state reaches without a character, and which states
+    // take each character.
+    bool masked_ = false;
+    std::vector<uint64_t> reach_;
+    std::array<uint64_t, 256> takes_{};
+    uint64_t matchMask_ = 0;
     std::vector<std::bitset<256>> sets_;
     std::unique_ptr<Condition> condition_;
     std::vector<std::string> names_;

@@ -54,23 +54,23 @@ bool Text(AttributeValue& value, const char* text) {
     return true;
 }
 
-// Where an instrument's registers lie: from the lowest address to the end
-// of the highest register.
+// Where an instrument's registers and memory blocks lie: from the lowest
+// address to the end of the highest of them.
 void RegisterExtent(const InstrumentDefinition& definition, uint64_t& base, uint64_t& size) {
-    base = 0;
-    size = 0;
-    if (definition.registers.empty()) {
-        return;
-    }
     uint64_t low = UINT64_MAX;
     uint64_t end = 0;
+    auto take = [&](uint64_t address, uint64_t bytes) {
+        low = address < low ? address : low;
+        end = address + bytes > end ? address + bytes : end;
+    };
     for (const RegisterDefinition& reg : definition.registers) {
-        low = reg.address < low ? reg.address : low;
-        const uint64_t regEnd = reg.address + static_cast<uint64_t>(reg.width / 8);
-        end = regEnd > end ? regEnd : end;
+        take(reg.address, static_cast<uint64_t>(reg.width / 8));
     }
-    base = low;
-    size = end - low;
+    for (const MemoryBlockDefinition& block : definition.memory.blocks) {
+        take(block.address, block.size);
+    }
+    base = low == UINT64_MAX ? 0 : low;
+    size = low == UINT64_MAX ? 0 : end - low;
 }
 
 // A setter of one settable field: the value must be one of [low, high].
@@ -94,10 +94,12 @@ bool GetTimeout(const AttributeContext& c, AttributeValue& value) {
 }
 
 ViStatus SetTimeout(AttributeContext& c, ViAttrState value) {
-    if (static_cast<uint64_t>(value) > 0xFFFFFFFFu) {
+    // Wider than 32 bits only in an x64 process.
+    const uint64_t wide = static_cast<uint64_t>(value);
+    if (wide > 0xFFFFFFFFu) {
         return VI_ERROR_NSUP_ATTR_STATE;
     }
-    c.timeoutMs->store(static_cast<uint32_t>(value));
+    c.timeoutMs->store(static_cast<ViUInt32>(wide));
     return VI_SUCCESS;
 }
 

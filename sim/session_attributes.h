@@ -50,7 +50,7 @@ struct AttributeContext {
     const InstrumentDefinition* definition = nullptr;  // null: a resource manager session
     const ResourceName* name = nullptr;              // the instrument's parsed resource name
     SessionSettings* settings = nullptr;             // null: the instrument's values before any session
-    std::atomic<uint32_t>* timeoutMs = nullptr;      // the session's time-out; null: the instrument's
+    std::atomic<ViUInt32>* timeoutMs = nullptr;      // the session's time-out; null: the instrument's
     uint16_t lockState = VI_NO_LOCK;
     uint32_t managerSession = 0;
     WindowView window;

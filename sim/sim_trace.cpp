@@ -45,7 +45,7 @@ bool SimTrace::Open(const std::wstring& path, std::string& error) {
 }
 
 void SimTrace::AccessFields(TraceLine& line, const std::string& quotedResource, const char* op, uint64_t address,
-                            const char* quotedRegister, uint32_t value, AccessError error) {
+                            const char* quotedRegister, uint64_t value, AccessError error) {
     line.Json("resource", quotedResource.c_str()).Text("op", op).Hex("address", address);
     if (quotedRegister != nullptr) {
         line.Json("register", quotedRegister);
@@ -57,13 +57,13 @@ void SimTrace::AccessFields(TraceLine& line, const std::string& quotedResource, 
 }
 
 bool SimTrace::ContinuesRun(const std::string& quotedResource, const char* op, uint64_t address,
-                            const char* quotedRegister, uint32_t value, AccessError error) const {
+                            const char* quotedRegister, uint64_t value, AccessError error) const {
     return run_.open && run_.resource == &quotedResource && std::strcmp(run_.op, op) == 0 &&
            run_.address == address && run_.reg == quotedRegister && run_.value == value && run_.error == error;
 }
 
 void SimTrace::Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
-                      const char* quotedRegister, uint32_t value, AccessError error) {
+                      const char* quotedRegister, uint64_t value, AccessError error) {
     Exclusive hold(lock_);
     if (!enabled_) {
         return;

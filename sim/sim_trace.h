@@ -43,7 +43,7 @@ public:
     // to the line before it (same resource, op, address, value and error)
     // counts on that line instead of writing one of its own.
     void Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
-                const char* quotedRegister, uint32_t value, AccessError error);
+                const char* quotedRegister, uint64_t value, AccessError error);
     void Macro(uint64_t tenthsUs, const std::string& quotedResource, uint32_t count);
     // An operation the session cannot do, with why ("not simulated").
     // `quotedResource` is null for a resource manager session.
@@ -68,16 +68,16 @@ private:
         const char* op = nullptr;
         uint64_t address = 0;
         const char* reg = nullptr;
-        uint32_t value = 0;
+        uint64_t value = 0;
         AccessError error = AccessError::None;
         uint64_t firstTenthsUs = 0;
         uint64_t count = 0;
     };
 
     static void AccessFields(TraceLine& line, const std::string& quotedResource, const char* op, uint64_t address,
-                             const char* quotedRegister, uint32_t value, AccessError error);
+                             const char* quotedRegister, uint64_t value, AccessError error);
     bool ContinuesRun(const std::string& quotedResource, const char* op, uint64_t address, const char* quotedRegister,
-                      uint32_t value, AccessError error) const;
+                      uint64_t value, AccessError error) const;
     void WriteLocked(TraceLine& line);
 
     MappedLog log_;

@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
+#include "sim/clock_time.h"
+#include "sim/event_sessions.h"
+#include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
 #include "sim/instrument_file_identity.h"
 #include "sim/sim_clock.h"
@@ -28,25 +31,6 @@ struct SimState {
 // Filled once; a refused file is kept as the answer for the process's life.
 SimState* g_state = nullptr;
 OneTimeInit g_stateOnce = ONE_TIME_INIT_STATIC;
-
-// The access's time on the simulator's clock, read once and only when asked.
-class ClockTime : public AccessTime {
-public:
-    explicit ClockTime(const SimClock& clock) : clock_(clock) {}
-    uint64_t Microseconds() override { return Tenths() / 10; }
-    uint64_t Tenths() {
-        if (!read_) {
-            tenths_ = clock_.TenthsOfMicroseconds();
-            read_ = true;
-        }
-        return tenths_;
-    }
-
-private:
-    const SimClock& clock_;
-    bool read_ = false;
-    uint64_t tenths_ = 0;
-};
 
 std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -94,6 +78,9 @@ void TakeInstruments(InstrumentFile& file, SimState& state) {
             for (const RegisterDefinition& reg : instrument->definition.registers) {
                 instrument->quotedRegisters.push_back(Quoted(reg.name));
             }
+            for (const MemoryBlockDefinition& block : instrument->definition.memory.blocks) {
+                instrument->memory.quotedBlocks.push_back(Quoted(block.name));
+            }
         }
         state.instruments.push_back(std::move(instrument));
     }
@@ -135,6 +122,8 @@ std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimIn
     object->instrument = instrument;
     object->timeoutMs.store(instrument != nullptr ? instrument->definition.timeoutMs : 0, std::memory_order_relaxed);
     object->settings.Reset();
+    object->access.Reset(object->settings,
+                         instrument != nullptr ? instrument->definition.memory.byteOrder : ByteOrder::Big);
     return object;
 }
 
@@ -151,6 +140,10 @@ bool CloseObject(SimState& state, ViObject number) {
     const std::shared_ptr<SimSession> object = state.objects.Remove(number);
     if (object == nullptr) {
         return false;
+    }
+    if (object->kind == SimObjectKind::Instrument) {
+        // Before its event contexts close: waits for its running handler, which may use one.
+        SimEventsSessionClosed(number);
     }
     // Taken out first: an object opened from it from now on sees it closed
     // and closes itself (SimAddObject), so none is left behind.
@@ -172,19 +165,6 @@ SimInstrument* FindInstrument(SimState& state, const char* name) {
         }
     }
     return nullptr;
-}
-
-void Trace(SimInstrument& instrument, const char* op, uint64_t address, const AccessResult& result,
-           ClockTime& time) {
-    SimState& state = *g_state;
-    if (!state.trace.enabled()) {
-        return;
-    }
-    const char* name = result.registerIndex >= 0
-                           ? instrument.quotedRegisters[static_cast<size_t>(result.registerIndex)].c_str()
-                           : nullptr;
-    state.trace.Access(time.Tenths(), instrument.quotedResource, op, address, name,
-                       result.value, result.error);
 }
 
 }  // namespace
@@ -223,13 +203,14 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
         return VI_ERROR_RSRC_NFOUND;
     }
     AcquireSRWLockExclusive(&instrument->lock);
-    if (instrument->model == nullptr) {
-        instrument->model = std::make_unique<RegisterModel>(instrument->definition);
-    }
-    if (instrument->definition.messageBased && instrument->message == nullptr) {
+    const bool made = SimMakeModels(*instrument);
+    if (made && instrument->definition.messageBased && instrument->message == nullptr) {
         instrument->message = std::make_unique<SimMessageInstrument>(instrument->definition.message);
     }
     ReleaseSRWLockExclusive(&instrument->lock);
+    if (!made) {
+        return VI_ERROR_ALLOC;
+    }
     std::shared_ptr<SimSession> object = NewObject(SimObjectKind::Instrument, manager, instrument);
     if (instrument->message != nullptr) {
         object->message = std::make_unique<FormattedSession>(instrument->message->instrument);
@@ -251,11 +232,19 @@ ViStatus SimClose(ViObject object) {
     if (state == nullptr || !CloseObject(*state, object)) {
         return VI_ERROR_INV_OBJECT;
     }
-    // A program that closes its resource manager is through with its
-    // instruments for now: the trace file ends at its last line, for the
-    // program to read.
-    if (closing != nullptr && closing->kind == SimObjectKind::Manager && state->trace.enabled()) {
-        state->trace.Trim();
+    if (closing != nullptr && closing->kind == SimObjectKind::Manager) {
+        // A program that closes its resource manager is through with its
+        // instruments for now: the trace file ends at its last line, for the
+        // program to read.
+        if (state->trace.enabled()) {
+            state->trace.Trim();
+        }
+        // The last one gone, the event threads end (here, outside every
+        // lock, and never under the loader lock).
+        if (state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
+                .empty()) {
+            SimEventsShutdown();
+        }
     }
     return VI_SUCCESS;
 }
@@ -313,6 +302,10 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
     return Refuse(object, op, "not message-based");
 }
 
+ViStatus SimNotRegisterBased(ViObject object, const char* op) {
+    return Refuse(object, op, "not register-based");
+}
+
 const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
     static const std::vector<std::unique_ptr<SimInstrument>> none;
     SimState* state = State();
@@ -320,6 +313,7 @@ const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
 }
 
 void SimDetach(bool processEnding) {
+    SimEventsDetach(processEnding);
     SimState* state = State();
     if (state == nullptr) {
         return;
@@ -338,36 +332,12 @@ std::string SimFileError() {
     return state == nullptr ? std::string() : state->fileError;
 }
 
-AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        // Only a stale session, used while its slot is taken anew, gets here.
-        ReleaseSRWLockExclusive(&instrument.lock);
-        value = WidthMask(width);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Read(address, width, time);
-    Trace(instrument, op, address, result, time);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    value = result.value;
-    return result.error;
+const SimClock& SimClockOf() {
+    return g_state->clock;
 }
 
-AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value) {
-    ClockTime time(g_state->clock);
-    AcquireSRWLockExclusive(&instrument.lock);
-    if (instrument.model == nullptr) {
-        ReleaseSRWLockExclusive(&instrument.lock);
-        return AccessError::NoRegister;
-    }
-    const AccessResult result = instrument.model->Write(address, width, value, time);
-    AccessResult traced = result;
-    // A write is traced with the value written, not the register's result.
-    traced.value = value;
-    Trace(instrument, op, address, traced, time);
-    ReleaseSRWLockExclusive(&instrument.lock);
-    return result.error;
+SimTrace& SimTraceOf() {
+    return g_state->trace;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {
@@ -417,4 +387,19 @@ void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why)
     if (state.trace.enabled()) {
         state.trace.Refusal(state.clock.TenthsOfMicroseconds(), &instrument.quotedResource, op, why);
     }
+}
+
+uint64_t SimClockTenths() {
+    SimState* state = State();
+    return state != nullptr ? state->clock.TenthsOfMicroseconds() : 0;
+}
+
+SimTrace* SimTraceIfOn() {
+    SimState* state = State();
+    return state != nullptr && state->trace.enabled() ? &state->trace : nullptr;
+}
+
+void SimAdvanceModel(SimInstrument& instrument) {
+    ClockTime time(g_state->clock);
+    instrument.model->Advance(time);
 }

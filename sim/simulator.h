@@ -16,6 +16,10 @@
 #include "sim/formatted_session.h"
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
+#include "sim/session_access.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_memory.h"
+#include "sim/sim_trace.h"
 #include "sim/resource_locks.h"
 #include "sim/session_attributes.h"
 #include "sim/sim_message.h"
@@ -27,6 +31,7 @@ struct SimInstrument {
     std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
+    SimMemory memory;
     ResourceLocks locks;                      // the sessions' locks on it (visa_locks.cpp)
     std::unique_ptr<SimMessageInstrument> message;  // a message-based one's, made when first opened (visa_message.cpp)
 };
@@ -45,6 +50,8 @@ struct SimSession {
     std::atomic<ViUInt32> timeoutMs{0};
     SessionSettings settings;  // an instrument session's settable attributes (visa_attributes.cpp)
     FoundNames found;          // a find list's names (visa_find.cpp)
+    SessionAccess access;      // an instrument session's window (visa_access.cpp)
+    EventAction event;  // an event context's event
     std::unique_ptr<FormattedSession> message;  // a message-based session's I/O (visa_message.cpp)
 };
 
@@ -65,6 +72,8 @@ SimInstrument* SimInstrumentOf(ViSession vi);
 // register-based session (or on the resource manager).
 ViStatus SimNotSimulated(ViObject object, const char* op);
 ViStatus SimNotMessageBased(ViObject object, const char* op);
+// Likewise for a register operation on a message-based session.
+ViStatus SimNotRegisterBased(ViObject object, const char* op);
 
 // The object of an open number; null for a closed or unknown one.
 std::shared_ptr<SimSession> SimSessionOf(ViObject object);
@@ -78,20 +87,26 @@ const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments();
 // The message of a refused instrument file; empty when it was taken or not read.
 std::string SimFileError();
 
+// The clock and the trace, for an open session's accesses (the state is filled).
+const SimClock& SimClockOf();
+SimTrace& SimTraceOf();
 // At DLL_PROCESS_DETACH: the trace file is cut at its last line and closed;
 // when the library is unloaded while the process goes on, the process-wide
 // state is freed too (at the end of the process it is left to the system,
 // as other threads may have been stopped anywhere in it).
 void SimDetach(bool processEnding);
 
-// One access to the instrument's registers, traced under `op` ("peek16").
-// A read stores all ones of its width on a bus error.
-AccessError SimRead(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t& value);
-AccessError SimWrite(SimInstrument& instrument, const char* op, uint64_t address, int width, uint32_t value);
 // The trace's lines of a lock or unlock (`kind` null), and of an operation
 // refused, with why.
 void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
 void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
+// The clock's time in tenths of a microsecond, and the trace when it is on
+// (null otherwise), for the event threads.
+uint64_t SimClockTenths();
+class SimTrace;
+SimTrace* SimTraceIfOn();
+// Applies what is due in the instrument's model; under the instrument's lock.
+void SimAdvanceModel(SimInstrument& instrument);
 // Whether the trace is on (a message-based operation then keeps its bytes).
 bool SimTraceOn();
 // The trace's line of a message-based operation: the bytes it wrote or read

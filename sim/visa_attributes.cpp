@@ -2,6 +2,7 @@
 // the session's own values. Reading is never kept out by a lock; setting
 // is, as any change of the session's accesses.
 
+#include "sim/event_contexts.h"
 #include "sim/simulator.h"
 #include "sim/visa_locks.h"
 #include "visa/visa.h"
@@ -31,6 +32,7 @@ AttributeContext ContextOf(SimSession& session) {
         context.timeoutMs = &session.timeoutMs;
         context.lockState = SimLockState(*session.instrument);
         context.managerSession = session.parent;
+        context.window = session.access.View();
         context.message = session.message.get();
     }
     return context;
@@ -49,7 +51,10 @@ ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
     if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    // Find lists and event contexts answer none here.
+    if (session->kind == SimObjectKind::Event) {
+        return EventContextAttribute(*session, attribute, value);
+    }
+    // Find lists answer none.
     if (!HasAttributes(*session)) {
         return VI_ERROR_NSUP_ATTR;
     }
@@ -60,6 +65,9 @@ ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState valu
     const std::shared_ptr<SimSession> session = SimSessionOf(vi);
     if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
+    }
+    if (session->kind == SimObjectKind::Event) {
+        return SetEventContextAttribute(*session, attribute);
     }
     if (!HasAttributes(*session)) {
         return VI_ERROR_NSUP_ATTR;

@@ -32,9 +32,11 @@ ViStatus _VI_FUNC viGetDefaultRM(ViPSession manager) {
     return viOpenDefaultRM(manager);
 }
 
-ViStatus _VI_FUNC viOpen(ViSession manager, ViConstRsrc name, ViAccessMode, ViUInt32, ViPSession session) {
+ViStatus _VI_FUNC viOpen(ViSession manager, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                         ViPSession session) {
     try {
-        return SimOpen(manager, name, session);
+        const ViStatus opened = SimOpen(manager, name, session);
+        return opened == VI_SUCCESS ? SimLockAtOpen(*session, mode, timeout) : opened;
     } catch (...) {
         return VI_ERROR_ALLOC;
     }

@@ -2,6 +2,7 @@
 // and aliases, on a resource manager session.
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "sim/resource_expression.h"
 #include "sim/session_attributes.h"
 #include "sim/simulator.h"
+#include "sim/trace_line.h"
 #include "sim/visa_locks.h"
 #include "visa/visa.h"
 
@@ -59,28 +61,27 @@ ViStatus NextFound(ViFindList list, std::string& name) {
 }
 
 // An instrument's attributes as a find's condition compares them: those its
-// sessions open with.
+// sessions open with. `rows` are the rows of the expression's names, looked
+// up once for the whole find.
 class InstrumentAttributes : public AttributeSource {
 public:
-    explicit InstrumentAttributes(SimInstrument& instrument) : instrument_(instrument) {
+    InstrumentAttributes(SimInstrument& instrument, const std::vector<const AttributeRow*>& rows)
+        : instrument_(instrument), rows_(rows) {
         context_.definition = &instrument.definition;
         context_.name = &instrument.definition.identity.name;
     }
 
-    bool Value(const std::string& name, ExpressionValue& value) const override {
-        const AttributeRow* row = FindAttributeNamed(name);
-        if (row == nullptr) {
-            return false;
-        }
+    bool Value(const std::string&, size_t index, ExpressionValue& value) const override {
+        const AttributeRow& row = *rows_[index];
         AttributeContext context = context_;
-        if (row->id == VI_ATTR_RSRC_LOCK_STATE) {
+        if (row.id == VI_ATTR_RSRC_LOCK_STATE) {
             context.lockState = SimLockState(instrument_);
         }
         AttributeValue read;
-        if (!ReadAttribute(*row, context, read)) {
+        if (!ReadAttribute(row, context, read)) {
             return false;
         }
-        value.isText = row->type == AttributeType::String;
+        value.isText = row.type == AttributeType::String;
         value.text = value.isText && read.text != nullptr ? read.text : "";
         value.number = static_cast<int64_t>(read.number);
         return true;
@@ -88,15 +89,16 @@ public:
 
 private:
     SimInstrument& instrument_;
+    const std::vector<const AttributeRow*>& rows_;
     AttributeContext context_;
 };
 
 // The canonical names of the file's instruments that `expression` matches, in the file's order.
-std::vector<std::string> Matching(const ResourceExpression& expression) {
+std::vector<std::string> Matching(const ResourceExpression& expression, const std::vector<const AttributeRow*>& rows) {
     std::vector<std::string> names;
     for (const auto& instrument : SimInstruments()) {
         const std::string& name = instrument->definition.identity.name.canonical;
-        if (expression.MatchesName(name) && expression.HoldsFor(InstrumentAttributes(*instrument))) {
+        if (expression.MatchesName(name) && expression.HoldsFor(InstrumentAttributes(*instrument, rows))) {
             names.push_back(name);
         }
     }
@@ -113,6 +115,23 @@ SimInstrument* InstrumentNamed(const std::string& name, const ResourceName* pars
     return nullptr;
 }
 
+// The trace's line of a find: the expression as the program gave it, and
+// how many instruments it found, or why it found none.
+void TraceFind(const char* expression, uint32_t found, ViStatus status) {
+    SimTrace& trace = SimTraceOf();
+    if (!trace.enabled()) {
+        return;
+    }
+    const std::string quoted = nlohmann::json(expression != nullptr ? expression : "")
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    TraceLine line(SimClockOf().TenthsOfMicroseconds());
+    line.Json("resource", "null").Text("op", "viFindRsrc").Json("expression", quoted.c_str()).Number("count", found);
+    if (status == VI_ERROR_INV_EXPR) {
+        line.Text("error", "malformed expression");
+    }
+    trace.Write(line);
+}
+
 ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViPUInt32 count, ViChar desc[]) {
     if (list != nullptr) {
         *list = VI_NULL;
@@ -125,15 +144,19 @@ ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViP
         return VI_ERROR_INV_OBJECT;
     }
     ResourceExpression expression;
-    if (expr == nullptr || !expression.Parse(expr)) {
+    bool wellFormed = expr != nullptr && expression.Parse(expr);
+    std::vector<const AttributeRow*> rows;
+    for (size_t i = 0; wellFormed && i < expression.AttributeNames().size(); ++i) {
+        const AttributeRow* row = FindAttributeNamed(expression.AttributeNames()[i]);
+        wellFormed = row != nullptr;  // no attribute of that name
+        rows.push_back(row);
+    }
+    if (!wellFormed) {
+        TraceFind(expr, 0, VI_ERROR_INV_EXPR);
         return VI_ERROR_INV_EXPR;
     }
-    for (const std::string& name : expression.AttributeNames()) {
-        if (FindAttributeNamed(name) == nullptr) {
-            return VI_ERROR_INV_EXPR;  // no attribute of that name
-        }
-    }
-    std::vector<std::string> names = Matching(expression);
+    std::vector<std::string> names = Matching(expression, rows);
+    TraceFind(expr, static_cast<uint32_t>(names.size()), VI_SUCCESS);
     if (names.empty()) {
         return VI_ERROR_RSRC_NFOUND;
     }

@@ -116,6 +116,21 @@ ViUInt16 SimLockState(SimInstrument& instrument) {
     return state == LockState::Exclusive ? VI_EXCLUSIVE_LOCK : state == LockState::Shared ? VI_SHARED_LOCK : VI_NO_LOCK;
 }
 
+ViStatus SimLockAtOpen(ViSession& vi, ViAccessMode mode, ViUInt32 timeoutMs) {
+    const ViAccessMode lockType = (mode & VI_EXCLUSIVE_LOCK) != 0 ? VI_EXCLUSIVE_LOCK
+                                  : (mode & VI_SHARED_LOCK) != 0  ? VI_SHARED_LOCK
+                                                                   : VI_NO_LOCK;
+    if (lockType == VI_NO_LOCK) {
+        return VI_SUCCESS;
+    }
+    const ViStatus locked = viLock(vi, lockType, timeoutMs, VI_NULL, VI_NULL);
+    if (locked < VI_SUCCESS) {
+        SimClose(vi);
+        vi = VI_NULL;
+    }
+    return locked < VI_SUCCESS ? locked : VI_SUCCESS;
+}
+
 extern "C" {
 
 ViStatus _VI_FUNC viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,

@@ -15,3 +15,9 @@ void SimReleaseLocks(ViSession vi, SimInstrument& instrument);
 
 // VI_NO_LOCK, VI_EXCLUSIVE_LOCK or VI_SHARED_LOCK: the instrument's state.
 ViUInt16 SimLockState(SimInstrument& instrument);
+
+// viOpen's access mode: with VI_EXCLUSIVE_LOCK or VI_SHARED_LOCK the new
+// session `vi` locks its instrument within `timeoutMs`; when it cannot, it is
+// closed again and 0 stored in `vi`, with the lock's status. Other bits
+// (VI_LOAD_CONFIG) change nothing here.
+ViStatus SimLockAtOpen(ViSession& vi, ViAccessMode mode, ViUInt32 timeoutMs);

@@ -15,6 +15,7 @@ static const struct LabArea kAreas[] = {
     {"sessions", LabSessions},
     {"find", LabFind},
     {"locks", LabLocks},
+    {"events", LabEvents},
     {"message", LabMessage},
 };
 

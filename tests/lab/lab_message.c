@@ -214,6 +214,9 @@ static void AttributesAndTheRackBeside(ViSession manager, ViSession dmm, ViSessi
     LAB_STATUS(viGetAttribute(scope, VI_ATTR_TCPIP_DEVICE_NAME, text), VI_SUCCESS);
     LAB_CHECK(strcmp(text, "inst0") == 0);
     LAB_STATUS(viGetAttribute(scope, VI_ATTR_GPIB_PRIMARY_ADDR, &value), VI_ERROR_NSUP_ATTR);
+    /* A message-based instrument has no registers. */
+    LAB_STATUS(viIn16(dmm, VI_A16_SPACE, 0x00, &id), VI_ERROR_NSUP_OPER);
+    LAB_CHECK(LabTraced("\"resource\": \"GPIB0::22::INSTR\"", "\"error\": \"not register-based\"", NULL));
     /* The register-based module works beside them, and has no message I/O. */
     LAB_STATUS(viIn16(vxi, VI_A16_SPACE, 0x00, &id), VI_SUCCESS);
     LAB_CHECK(id == 0x0F1A);

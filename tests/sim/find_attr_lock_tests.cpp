@@ -125,6 +125,25 @@ TEST_F(FindAttrLock, FindsByPatternAndAttributesInTheFilesOrder) {
     EXPECT_EQ(FindAll("?*{VI_ATTR_VXI_LA==24}"), (Names{"GPIB-VXI0::24::INSTR"}));
 }
 
+TEST_F(FindAttrLock, AFindIsTracedWithItsExpressionAndCount) {
+    FindAll("VXI0?*");
+    FindAll("ASRL?*", VI_ERROR_RSRC_NFOUND);
+    FindAll("\"(", VI_ERROR_INV_EXPR);
+    const std::vector<std::string> lines = TraceLines();
+    const char* const expected[] = {
+        "\"resource\": null, \"op\": \"viFindRsrc\", \"expression\": \"VXI0?*\", \"count\": 2}",
+        "\"resource\": null, \"op\": \"viFindRsrc\", \"expression\": \"ASRL?*\", \"count\": 0}",
+        "\"resource\": null, \"op\": \"viFindRsrc\", \"expression\": \"\\\"(\", \"count\": 0, "
+        "\"error\": \"malformed expression\"}",
+    };
+    ASSERT_EQ(lines.size(), 3u) << ReadTraceText(tracePath_);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t after = lines[i].find(", \"resource\"");
+        ASSERT_NE(after, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(after + 2), expected[i]);
+    }
+}
+
 TEST_F(FindAttrLock, FindRefusesWhatItCannotMatch) {
     FindAll("ASRL?*", VI_ERROR_RSRC_NFOUND);
     FindAll("?*{VI_ATTR_MANF_ID==0x1234}", VI_ERROR_RSRC_NFOUND);
@@ -349,6 +368,20 @@ TEST_F(FindAttrLock, AnExclusiveLockKeepsOtherSessionsOut) {
     ASSERT_EQ(sim_.getAttribute(other, VI_ATTR_RSRC_LOCK_STATE, &state), VI_SUCCESS);
     EXPECT_EQ(state, static_cast<ViUInt32>(VI_NO_LOCK));
     EXPECT_EQ(vi_.unlock(holder), VI_ERROR_SESN_NLOCKED);
+}
+
+TEST_F(FindAttrLock, AnOpenMayLockTheInstrument) {
+    ViSession holder = 0;
+    ASSERT_EQ(sim_.open(manager_, "DMM", VI_EXCLUSIVE_LOCK, 0, &holder), VI_SUCCESS);
+    const ViSession other = Open("DMM");
+    ViUInt16 value = 0;
+    EXPECT_EQ(sim_.in16(other, VI_A16_SPACE, 0x00, &value), VI_ERROR_RSRC_LOCKED);
+    ViSession refused = 0xDEAD;
+    EXPECT_EQ(sim_.open(manager_, "DMM", VI_EXCLUSIVE_LOCK, 0, &refused), VI_ERROR_RSRC_LOCKED);
+    EXPECT_EQ(refused, static_cast<ViSession>(VI_NULL));
+    EXPECT_EQ(sim_.open(manager_, "DMM", VI_SHARED_LOCK, 50, &refused), VI_ERROR_TMO);
+    EXPECT_EQ(vi_.unlock(holder), VI_SUCCESS);
+    EXPECT_EQ(sim_.in16(other, VI_A16_SPACE, 0x00, &value), VI_SUCCESS);
 }
 
 TEST_F(FindAttrLock, LocksNestAndEachUnlockTakesOneBack) {

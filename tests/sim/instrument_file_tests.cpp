@@ -50,10 +50,10 @@ const RefusalCase kRefusals[] = {
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"VXI0::1::INSTR\"},\n"
      " {\"resource\": \"vxi0::1::instr\"}]}",
      "2:15: duplicate resource \"vxi0::1::instr\" (also at line 1)"},
-    {"WidthOtherThan8To32",
+    {"WidthOtherThan8To64",
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
      "  {\"name\": \"A\", \"address\": 0, \"width\": 12}]}]}",
-     "2:40: width 12: a register is 8, 16 or 32 bits wide"},
+     "2:40: width 12: a register is 8, 16, 32 or 64 bits wide"},
     {"ResetWiderThanTheRegister",
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
      "  {\"name\": \"A\", \"address\": 0, \"width\": 8, \"reset\": \"0x100\"}]}]}",
@@ -82,8 +82,8 @@ const RefusalCase kRefusals[] = {
      "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": [\n"
      "  {\"name\": \"A\", \"address\": \"0x10000\", \"width\": 16}]}]}",
      "2:28: address 0x10000 is outside the A16 space"},
-    {"UnknownSpace", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"space\": \"A64\"}]}",
-     "1:59: space must be \"A16\", \"A24\" or \"A32\""},
+    {"UnknownSpace", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"space\": \"A40\"}]}",
+     "1:59: space must be \"A16\", \"A24\", \"A32\" or \"A64\""},
     {"RegistersThatAreNoList", "{\"visasim\": 1, \"instruments\": [{\"resource\": \"R\", \"registers\": {}}]}",
      "1:63: \"registers\" must be a list [...]"},
     {"NegativeValue",
@@ -162,7 +162,7 @@ TEST(InstrumentFile, TakesDefaultsHexTextAndRules) {
     EXPECT_EQ(b.registers[0].reset, 0x00C3u);
     EXPECT_EQ(b.registers[0].readOnly, 0xFF00u);
     EXPECT_EQ(b.registers[0].clearOnWrite, 3u);
-    EXPECT_EQ(b.registers[0].reads, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(b.registers[0].reads, (std::vector<uint64_t>{1, 2}));
     ASSERT_EQ(b.rules.size(), 1u);
     EXPECT_EQ(b.rules[0].trigger, 0u);
     EXPECT_EQ(b.rules[0].target, 1u);

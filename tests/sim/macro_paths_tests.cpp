@@ -30,6 +30,7 @@ Json Twins(const Json& shipped) {
             Json instrument = shipped["instruments"][i];
             instrument["resource"] = std::string(native ? "SIM::NATIVE::" : "SIM::SOFTWARE::") + std::to_string(i);
             instrument["vendorMacro"] = native;
+            instrument.erase("alias");  // an alias names one instrument only
             file["instruments"].push_back(instrument);
         }
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "sim/register_model.h"
 
 namespace {
@@ -13,7 +15,7 @@ struct Step {
     Op op;
     uint64_t address;
     int width;
-    uint32_t value;  // write: the value written; read: the value expected
+    uint64_t value;  // write: the value written; read: the value expected
     uint64_t atUs;
     AccessError error = AccessError::None;
 };
@@ -25,8 +27,8 @@ struct ModelCase {
     std::vector<Step> steps;
 };
 
-RegisterDefinition Reg(const char* name, uint64_t address, int width, uint32_t reset = 0, uint32_t readOnly = 0,
-                 uint32_t clearOnWrite = 0, std::vector<uint32_t> reads = {}) {
+RegisterDefinition Reg(const char* name, uint64_t address, int width, uint64_t reset = 0, uint64_t readOnly = 0,
+                 uint64_t clearOnWrite = 0, std::vector<uint64_t> reads = {}) {
     RegisterDefinition reg;
     reg.name = name;
     reg.address = address;
@@ -51,13 +53,13 @@ RuleDefinition Rule(uint32_t mask, uint32_t equals, uint32_t set, uint32_t clear
     return rule;
 }
 
-Step Read(uint64_t address, int width, uint32_t expected, uint64_t atUs = 0) {
+Step Read(uint64_t address, int width, uint64_t expected, uint64_t atUs = 0) {
     return {Op::Read, address, width, expected, atUs};
 }
-Step Write(uint64_t address, int width, uint32_t value, uint64_t atUs = 0) {
+Step Write(uint64_t address, int width, uint64_t value, uint64_t atUs = 0) {
     return {Op::Write, address, width, value, atUs};
 }
-Step BusError(Op op, uint64_t address, int width, uint32_t value, AccessError error) {
+Step BusError(Op op, uint64_t address, int width, uint64_t value, AccessError error) {
     return {op, address, width, value, 0, error};
 }
 
@@ -69,6 +71,17 @@ const ModelCase kCases[] = {
      {},
      {Read(0x00, 8, 0x5A), Read(0x02, 16, 0x1234), Read(0x10, 32, 0xDEADBEEF), Write(0x02, 16, 0xBEEF),
       Read(0x02, 16, 0xBEEF), Write(0x10, 32, 0x01020304), Read(0x10, 32, 0x01020304)}},
+    {"ASixtyFourBitRegisterKeepsEveryBit",
+     {Reg("WIDE", 0x08, 64, 0x0123456789ABCDEFull, 0xFF00000000000000ull, 0x00000000000000FFull),
+      Reg("NEXT", 0x10, 32, 0x11111111)},
+     {},
+     {Read(0x08, 64, 0x0123456789ABCDEFull), Write(0x08, 64, 0xFEDCBA98765432FFull), Read(0x08, 64, 0x01DCBA9876543200ull),
+      Read(0x10, 32, 0x11111111), BusError(Op::Read, 0x08, 32, 0xFFFFFFFF, AccessError::Width),
+      BusError(Op::Read, 0x10, 64, ~0ull, AccessError::Width)}},
+    {"ASixtyFourBitFifoReturnsItsValuesWhole",
+     {Reg("FIFO", 0x00, 64, 0, 0, 0, {0x8000000000000001ull, 0xFFFFFFFF00000000ull})},
+     {},
+     {Read(0x00, 64, 0x8000000000000001ull), Read(0x00, 64, 0xFFFFFFFF00000000ull), Read(0x00, 64, 0xFFFFFFFF00000000ull)}},
     {"ReadOnlyBitsKeepTheirValue",
      {Reg("ID", 0x00, 16, 0x5A17, 0xFF00)},
      {},
@@ -169,5 +182,113 @@ TEST_P(RegisterModelTable, AnswersEveryStep) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegisterModelTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Rules that raise events: the model lists what it raised for the caller to
+// take, and says when the next pending one comes due.
+RuleDefinition EventRule(uint32_t mask, uint32_t equals, EventKind kind, uint32_t statusId, int level,
+                         uint64_t afterUs) {
+    RuleDefinition rule = Rule(mask, equals, 0, 0, afterUs);
+    rule.event.kind = kind;
+    rule.event.statusId = statusId;
+    rule.event.level = level;
+    return rule;
+}
+
+struct FixedTime : AccessTime {
+    uint64_t us = 0;
+    uint64_t Microseconds() override { return us; }
+};
+
+class RegisterModelEvents : public ::testing::Test {
+protected:
+    void Make(std::vector<RuleDefinition> rules) {
+        definition_.registers = kCtrlStatus;
+        definition_.rules = std::move(rules);
+        model_ = std::make_unique<RegisterModel>(definition_);
+    }
+    std::vector<EventAction> Taken() {
+        std::vector<EventAction> events;
+        model_->TakeRaised(events);
+        return events;
+    }
+
+    InstrumentDefinition definition_;
+    std::unique_ptr<RegisterModel> model_;
+    FixedTime time_;
+};
+
+TEST_F(RegisterModelEvents, AnEventWithoutDelayIsRaisedByTheWriteAndLeavesTheRegisters) {
+    Make({EventRule(0x1, 0x1, EventKind::Interrupt, 0x4C18, 3, 0)});
+    model_->Write(0x04, 16, 0x1, time_);
+    ASSERT_TRUE(model_->HasRaised());
+    const std::vector<EventAction> events = Taken();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::Interrupt);
+    EXPECT_EQ(events[0].statusId, 0x4C18u);
+    EXPECT_EQ(events[0].level, 3);
+    EXPECT_FALSE(model_->HasRaised());
+    EXPECT_EQ(model_->Read(0x06, 16, time_).value, 0u);
+    uint64_t due = 0;
+    EXPECT_FALSE(model_->NextEventDue(due));
+}
+
+TEST_F(RegisterModelEvents, ADelayedEventIsDueAtItsTimeAndRaisedByAdvance) {
+    Make({EventRule(0x1, 0x1, EventKind::Signal, 0x11, 0, 250)});
+    time_.us = 1000;
+    model_->Write(0x04, 16, 0x1, time_);
+    EXPECT_FALSE(model_->HasRaised());
+    uint64_t due = 0;
+    ASSERT_TRUE(model_->NextEventDue(due));
+    EXPECT_EQ(due, 1250u);
+    time_.us = 1249;
+    model_->Advance(time_);
+    EXPECT_FALSE(model_->HasRaised());
+    time_.us = 1250;
+    model_->Advance(time_);
+    ASSERT_EQ(Taken().size(), 1u);
+    EXPECT_FALSE(model_->NextEventDue(due));
+}
+
+TEST_F(RegisterModelEvents, ARegisterRuleIsNoEventDue) {
+    Make({Rule(0x1, 0x1, 0x8000, 0, 100), EventRule(0x2, 0x2, EventKind::Signal, 0x22, 0, 700)});
+    model_->Write(0x04, 16, 0x1, time_);
+    uint64_t due = 0;
+    EXPECT_FALSE(model_->NextEventDue(due));
+    model_->Write(0x04, 16, 0x3, time_);
+    ASSERT_TRUE(model_->NextEventDue(due));
+    EXPECT_EQ(due, 700u);
+}
+
+TEST_F(RegisterModelEvents, EventsAreRaisedInTheOrderTheyCameDueBesideRegisterChanges) {
+    Make({EventRule(0x1, 0x1, EventKind::Signal, 1, 0, 300), EventRule(0x1, 0x1, EventKind::Interrupt, 2, 7, 100),
+          Rule(0x1, 0x1, 0x8000, 0, 200)});
+    model_->Write(0x04, 16, 0x1, time_);
+    time_.us = 1000;
+    EXPECT_EQ(model_->Read(0x06, 16, time_).value, 0x8000u);  // a read applies what is due, events too
+    const std::vector<EventAction> events = Taken();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].statusId, 2u);
+    EXPECT_EQ(events[1].statusId, 1u);
+}
+
+TEST_F(RegisterModelEvents, AnEventRuleMetAgainWhilePendingComesDueAfterTheLatestWrite) {
+    Make({EventRule(0x1, 0x1, EventKind::Signal, 9, 0, 500)});
+    model_->Write(0x04, 16, 0x1, time_);
+    time_.us = 400;
+    model_->Write(0x04, 16, 0x1, time_);
+    uint64_t due = 0;
+    ASSERT_TRUE(model_->NextEventDue(due));
+    EXPECT_EQ(due, 900u);
+    time_.us = 600;
+    model_->Advance(time_);
+    EXPECT_FALSE(model_->HasRaised());
+    time_.us = 900;
+    model_->Advance(time_);
+    EXPECT_EQ(Taken().size(), 1u);  // once, not twice
+}
 
 }  // namespace

@@ -74,6 +74,19 @@ TEST(ResourceExpressionTest, PatternsMatchWholeNamesIgnoringCase) {
     }
 }
 
+// The same, with patterns too long to run as bit masks: the state sets
+// must answer as they do.
+TEST(ResourceExpressionTest, LongPatternsMatchAsShortOnesDo) {
+    const std::string prefix(70, 'z');
+    for (const NameCase& c : kNameCases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+        ResourceExpression expression;
+        ASSERT_TRUE(expression.Parse(prefix + "(" + c.pattern + ")"));
+        EXPECT_EQ(expression.MatchesName(prefix + c.name), c.matches);
+        EXPECT_FALSE(expression.MatchesName(c.name));
+    }
+}
+
 const char* const kMalformed[] = {
     "",
     "*",
@@ -148,7 +161,7 @@ public:
         values_[name] = v;
         return *this;
     }
-    bool Value(const std::string& name, ExpressionValue& value) const override {
+    bool Value(const std::string& name, size_t, ExpressionValue& value) const override {
         const auto found = values_.find(name);
         if (found == values_.end()) {
             return false;
@@ -235,9 +248,19 @@ TEST(ResourceExpressionTest, AnExpressionWithoutConditionHoldsForAnyAttributes) 
 // A backtracking matcher takes 2^n steps on these and never finishes (the
 // test's time-out ends it); the state sets take n.
 TEST(ResourceExpressionTest, NestedRepetitionsTakeLinearTime) {
-    const char* const patterns[] = {"(a*)*b", "(a+)+b", "(a|a)*b", "(a|aa)*b", "((a*)*)*b"};
+    // Twenty nested stars run as bit masks, forty as state sets.
+    std::string nested20 = "a";
+    for (int i = 0; i < 20; ++i) {
+        nested20 = "(" + nested20 + "*)";
+    }
+    std::string nested40 = nested20;
+    for (int i = 0; i < 20; ++i) {
+        nested40 = "(" + nested40 + "*)";
+    }
+    const std::string patterns[] = {"(a*)*b", "(a+)+b", "(a|a)*b", "(a|aa)*b", "((a*)*)*b", nested20 + "b",
+                                    nested40 + "b"};
     const std::string name(5000, 'a');
-    for (const char* pattern : patterns) {
+    for (const std::string& pattern : patterns) {
         SCOPED_TRACE(pattern);
         ResourceExpression expression;
         ASSERT_TRUE(expression.Parse(pattern));

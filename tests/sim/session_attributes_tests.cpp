@@ -38,7 +38,7 @@ struct Guarded {
 struct Fixture {
     InstrumentDefinition definition;
     SessionSettings settings;
-    std::atomic<uint32_t> timeoutMs{1500};
+    std::atomic<ViUInt32> timeoutMs{1500};
     AttributeContext context;
 
     Fixture() {
@@ -168,6 +168,25 @@ TEST(SessionAttributesTest, ALongestModelNameFillsTheWholeBufferAndNoMore) {
     ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MODEL_NAME, longer.bytes), VI_SUCCESS);
     EXPECT_EQ(longer.Touched(), 256u);
     EXPECT_EQ(longer.bytes[255], '\0');
+}
+
+TEST(SessionAttributesTest, TheMemoryReachesFromTheLowestRegisterOrBlockToTheEndOfTheHighest) {
+    Fixture f;
+    MemoryBlockDefinition samples;
+    samples.name = "SAMPLES";
+    samples.address = 0x1000;
+    samples.size = 0x400;
+    f.definition.memory.blocks = {samples};
+    ViBusAddress base = 0;
+    ViBusSize size = 0;
+    ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MEM_BASE, &base), VI_SUCCESS);
+    ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MEM_SIZE, &size), VI_SUCCESS);
+    EXPECT_EQ(base, 0x100u);
+    EXPECT_EQ(size, 0x1300u);
+    f.definition.registers.clear();
+    f.definition.memory.blocks.clear();
+    ASSERT_EQ(GetSessionAttribute(f.context, VI_ATTR_MEM_SIZE, &size), VI_SUCCESS);
+    EXPECT_EQ(size, 0u);
 }
 
 TEST(SessionAttributesTest, AMappedWindowReportsItsPlace) {
