@@ -22,7 +22,14 @@ std::vector<std::string> CommandAssembler::Receive(const char* bytes, size_t cou
     return commands;
 }
 
+void SessionOutput::PopFront() {
+    retired_.swap(replies_.front().bytes);
+    replies_.pop_front();
+    taken_ = 0;
+}
+
 void SessionOutput::Queue(MessageReply reply) {
+    std::string().swap(retired_);
     if (reply.present && !reply.bytes.empty()) {
         replies_.push_back(std::move(reply));
     }
@@ -65,8 +72,7 @@ size_t SessionOutput::Take(char* buffer, size_t count, int terminationCharacter,
         end = ReadEnd::End;
     }
     if (taken_ == bytes.size()) {
-        replies_.pop_front();
-        taken_ = 0;
+        PopFront();
     }
     return copied;
 }
