@@ -23,8 +23,8 @@ struct RegisterDefinition {
 
 // An event that a rule raises instead of changing a register: a VXI signal
 // (its status word is 16 bits) or a VME interrupt at `level` 1 to 7 (its
-// status/ID is 32 bits).
-enum class EventKind { None, Signal, Interrupt };
+// status/ID is 32 bits); or a message-based instrument's service request.
+enum class EventKind { None, Signal, Interrupt, ServiceRequest };
 
 struct EventAction {
     EventKind kind = EventKind::None;

@@ -51,6 +51,25 @@ size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs) {
     return due;
 }
 
+size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs, bool& more, uint64_t& nextUs) {
+    ExclusiveLock lock(&lock_);
+    const size_t due = TakeDueServiceRequests(nowUs);
+    more = !serviceRequestsDue_.empty();
+    if (more) {
+        nextUs = *std::min_element(serviceRequestsDue_.begin(), serviceRequestsDue_.end());
+    }
+    return due;
+}
+
+bool MessageInstrument::NextServiceRequestDue(uint64_t& atUs) {
+    ExclusiveLock lock(&lock_);
+    if (serviceRequestsDue_.empty()) {
+        return false;
+    }
+    atUs = *std::min_element(serviceRequestsDue_.begin(), serviceRequestsDue_.end());
+    return true;
+}
+
 bool MessageInstrument::ServiceRequested(uint64_t nowUs) {
     const auto comeDue = std::remove_if(serviceRequestsDue_.begin(), serviceRequestsDue_.end(),
                                         [nowUs](uint64_t at) { return at <= nowUs; });

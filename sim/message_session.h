@@ -47,6 +47,11 @@ public:
     bool ServiceRequested(uint64_t nowUs);
     // Takes the requests due by `nowUs` (for the event that each one raises).
     size_t TakeDueServiceRequests(uint64_t nowUs);
+    // The same for a thread that does not hold the lock (the event timer),
+    // with the time of the next request still to come (`more`).
+    size_t TakeDueServiceRequests(uint64_t nowUs, bool& more, uint64_t& nextUs);
+    // Takes the lock: the time of the earliest request not yet due.
+    bool NextServiceRequestDue(uint64_t& atUs);
     void ClearServiceRequest() { requested_ = false; }
 
 private:

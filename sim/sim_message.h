@@ -5,15 +5,12 @@
 #include <cstdint>
 
 #include "sim/message_session.h"
-#include "sim/sim_clock.h"
 
+// The simulator's clock (the trace's and the event timer's), so that a
+// delay and a service request fall due on the same time line as the events.
 class InstrumentClock : public MessageClock {
 public:
-    InstrumentClock() { clock_.Start(); }
-    uint64_t Microseconds() override { return clock_.Microseconds(); }
-
-private:
-    SimClock clock_;
+    uint64_t Microseconds() override;
 };
 
 struct SimMessageInstrument {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "sim/formatted_input.h"
+#include "sim/event_sessions.h"
 #include "sim/formatted_output.h"
 #include "sim/simulator.h"
 #include "visa/visa.h"
@@ -52,6 +53,13 @@ ViStatus Traced(MessageTarget& target, const char* op, ViStatus status, bool wit
     return status;
 }
 
+// After an operation that may have sent commands: a service request they
+// asserted is raised as an event when it comes due.
+ViStatus Sent(MessageTarget& target, ViStatus status) {
+    SimEventsScheduleServiceRequests(*target.object->instrument);
+    return status;
+}
+
 void SetCount(ViPUInt32 count, size_t value) {
     if (count != nullptr) {
         *count = static_cast<ViUInt32>(value);
@@ -66,7 +74,7 @@ ViStatus FormattedWrite(ViSession vi, ViConstString writeFmt, va_list* params, c
     if (refused != VI_SUCCESS) {
         return refused;
     }
-    return Traced(target, op, target.io->Printf(writeFmt, params, target.traced));
+    return Traced(target, op, Sent(target, target.io->Printf(writeFmt, params, target.traced)));
 }
 
 ViStatus FormattedRead(ViSession vi, ViConstString readFmt, va_list* params, const char* op) {
@@ -85,7 +93,8 @@ ViStatus FormattedQuery(ViSession vi, ViConstString writeFmt, ViConstString read
     if (refused != VI_SUCCESS) {
         return refused;
     }
-    return Traced(target, op, target.io->Queryf(writeFmt, readFmt, params, target.timeoutMs(), target.traced));
+    return Traced(target, op,
+                  Sent(target, target.io->Queryf(writeFmt, readFmt, params, target.timeoutMs(), target.traced)));
 }
 
 // Formatting into, and reading from, the caller's buffer: the session's own
@@ -168,7 +177,7 @@ ViStatus _VI_FUNC viWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 
     size_t written = 0;
     const ViStatus status = target.io->Write(reinterpret_cast<const char*>(buf), cnt, written, target.traced);
     SetCount(retCnt, written);
-    return Traced(target, "viWrite", status);
+    return Traced(target, "viWrite", Sent(target, status));
 }
 
 // Reading into and writing from a file on the caller's behalf is not
@@ -198,7 +207,7 @@ ViStatus _VI_FUNC viAssertTrigger(ViSession vi, ViUInt16 protocol) {
         return Traced(target, "viAssertTrigger", VI_ERROR_INV_PROT, false);
     }
     target.io->Trigger();
-    return Traced(target, "viAssertTrigger", VI_SUCCESS, false);
+    return Traced(target, "viAssertTrigger", Sent(target, VI_SUCCESS), false);
 }
 
 ViStatus _VI_FUNC viReadSTB(ViSession vi, ViPUInt16 status) {
@@ -244,7 +253,7 @@ ViStatus _VI_FUNC viFlush(ViSession vi, ViUInt16 mask) {
     if (refused != VI_SUCCESS) {
         return refused;
     }
-    return Traced(target, "viFlush", target.io->Flush(mask, target.timeoutMs(), target.traced));
+    return Traced(target, "viFlush", Sent(target, target.io->Flush(mask, target.timeoutMs(), target.traced)));
 }
 
 ViStatus _VI_FUNC viBufWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {
@@ -256,7 +265,7 @@ ViStatus _VI_FUNC viBufWrite(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt
     size_t written = 0;
     const ViStatus status = target.io->BufWrite(reinterpret_cast<const char*>(buf), cnt, written, target.traced);
     SetCount(retCnt, written);
-    return Traced(target, "viBufWrite", status);
+    return Traced(target, "viBufWrite", Sent(target, status));
 }
 
 ViStatus _VI_FUNC viBufRead(ViSession vi, ViPBuf buf, ViUInt32 cnt, ViPUInt32 retCnt) {

@@ -175,15 +175,31 @@ static void ClearAndStatusByte(ViSession dmm, ViSession scope) {
 
 static void ServiceRequest(ViSession scope) {
     ViUInt16 status = 0;
+    ViEventType type = 0;
+    ViEvent context = VI_NULL;
+    ViEventType contextType = 0;
+    LAB_STATUS(viEnableEvent(scope, VI_EVENT_SERVICE_REQ, VI_QUEUE, VI_NULL), VI_SUCCESS);
     LAB_STATUS(viPrintf(scope, "*OPC\n"), VI_SUCCESS);
     LAB_STATUS(viReadSTB(scope, &status), VI_SUCCESS);
     LAB_CHECK((status & 0x40) == 0);
-    Sleep(100);
+    /* The request comes 50 ms after the command, through the queue. */
+    LAB_STATUS(viWaitOnEvent(scope, VI_EVENT_SERVICE_REQ, 2000, &type, &context), VI_SUCCESS);
+    LAB_CHECK(type == VI_EVENT_SERVICE_REQ);
+    LAB_STATUS(viGetAttribute(context, VI_ATTR_EVENT_TYPE, &contextType), VI_SUCCESS);
+    LAB_CHECK(contextType == VI_EVENT_SERVICE_REQ);
+    LAB_STATUS(viClose(context), VI_SUCCESS);
     LAB_STATUS(viReadSTB(scope, &status), VI_SUCCESS);
     LAB_CHECK((status & 0x40) != 0);
     /* Reading the status byte cleared it. */
     LAB_STATUS(viReadSTB(scope, &status), VI_SUCCESS);
     LAB_CHECK((status & 0x40) == 0);
+    LAB_STATUS(viDisableEvent(scope, VI_EVENT_SERVICE_REQ, VI_QUEUE), VI_SUCCESS);
+    /* Without the queue, the status byte alone shows it. */
+    LAB_STATUS(viPrintf(scope, "*OPC\n"), VI_SUCCESS);
+    Sleep(100);
+    LAB_STATUS(viReadSTB(scope, &status), VI_SUCCESS);
+    LAB_CHECK((status & 0x40) != 0);
+    LAB_CHECK(LabTraced("\"event\": \"service request\"", NULL));
 }
 
 static void CommaArrays(ViSession dmm) {
