@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
-#include "visa/visa.h"
+#include "macro/visa_functions.h"
 #include "tests/harness/test_paths.h"
 
 namespace {

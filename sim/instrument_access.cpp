@@ -106,6 +106,14 @@ void TraceMove(SimInstrument& instrument, const SimMove& request, size_t count, 
     trace.Write(line);
 }
 
+// A move's bus error is counted at the address of the element that met it.
+void NoteMoveError(SimInstrument& instrument, const SimMove& request, size_t elementBytes, const BusMove& move) {
+    if (move.error != BusError::None) {
+        const uint64_t at = request.increment ? request.address + move.done * elementBytes : request.address;
+        SimNoteBusError(instrument, request.op, at, RegisterError(move.error));
+    }
+}
+
 // Only a session used while its slot was taken anew reaches an instrument
 // whose models were never made.
 bool Made(const SimInstrument& instrument) {
@@ -135,6 +143,7 @@ BusAccess SimRead(SimInstrument& instrument, const char* op, uint64_t address, i
     BusAccess access;
     if (Made(instrument)) {
         access = BusOf(instrument).Read(address, width, order, time);
+        SimNoteBusError(instrument, op, address, RegisterError(access.error));
         TraceAccess(instrument, op, address, access, time);
         SimEventsAfterAccess(instrument, false);
     } else {
@@ -153,6 +162,7 @@ BusAccess SimWrite(SimInstrument& instrument, const char* op, uint64_t address, 
     if (Made(instrument)) {
         // Traced with the value written, not the register's result.
         access = BusOf(instrument).Write(address, width, order, value, time);
+        SimNoteBusError(instrument, op, address, RegisterError(access.error));
         TraceAccess(instrument, op, address, access, time);
         SimEventsAfterAccess(instrument, true);
     } else {
@@ -169,6 +179,7 @@ BusMove SimMoveIn(SimInstrument& instrument, const SimMove& request, size_t coun
     BusMove move;
     if (Made(instrument)) {
         move = BusOf(instrument).MoveIn(request.address, request.increment, request.order, count, values, time);
+        NoteMoveError(instrument, request, sizeof(T), move);
         TraceMove(instrument, request, count, values, move, time);
         SimEventsAfterAccess(instrument, false);
     } else {
@@ -185,6 +196,7 @@ BusMove SimMoveOut(SimInstrument& instrument, const SimMove& request, size_t cou
     BusMove move;
     if (Made(instrument)) {
         move = BusOf(instrument).MoveOut(request.address, request.increment, request.order, count, values, time);
+        NoteMoveError(instrument, request, sizeof(T), move);
         TraceMove(instrument, request, count, values, move, time);
         SimEventsAfterAccess(instrument, true);
     } else {

@@ -630,7 +630,8 @@ InstrumentFile ParseInstrumentText(const std::string& text, const std::string& f
     Json root;
     JsonRefusal refusal;
     if (!ParseJsonDocument(text, root, refusal)) {
-        file.error = Refusal(fileName, text, refusal.offset, "does not parse as JSON: " + refusal.message);
+        file.error = Refusal(fileName, text, refusal.offset,
+                             (refusal.tooDeep ? "" : "does not parse as JSON: ") + refusal.message);
         return file;
     }
     JsonPositions positions;
@@ -652,6 +653,9 @@ InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& s
     if (!ReadTextFileAsUtf8(path, text, error)) {
         InstrumentFile file;
         file.error = shownName + ": " + error;
+        // "cannot be opened: ..." and "cannot be read: ..."; a file over the
+        // limit or of broken UTF-16 was read and is refused for what it holds.
+        file.unreadable = error.rfind("cannot be ", 0) == 0;
         return file;
     }
     return ParseInstrumentText(text, shownName);
@@ -659,4 +663,76 @@ InstrumentFile ReadInstrumentFile(const std::wstring& path, const std::string& s
 
 InstrumentFile ReadInstrumentFile(const std::string& path) {
     return ReadInstrumentFile(WideFromAnsi(path), path);
+}
+
+namespace {
+
+// Follows the parser's events down to instruments[0].resource and stops
+// the parse there: {"instruments": [{"resource": "..."}]} at depths 1, 2, 3.
+class FirstResourceFinder : public nlohmann::json_sax<Json> {
+public:
+    std::string resource;
+
+    bool null() override { return Scalar(); }
+    bool boolean(bool) override { return Scalar(); }
+    bool number_integer(number_integer_t) override { return Scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return Scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return Scalar(); }
+    bool binary(binary_t&) override { return Scalar(); }
+    bool string(string_t& value) override {
+        if (depth_ == 3 && inFirstInstrument_ && key_ == "resource") {
+            resource = value;
+            return false;  // found: no need to read on
+        }
+        return Scalar();
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ == 2 && inInstruments_) {
+            if (instrumentsSeen_++ > 0) {
+                return false;  // the first instrument had no resource
+            }
+            inFirstInstrument_ = true;
+        }
+        ++depth_;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return !(depth_ == 2 && inFirstInstrument_);
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ == 1) {
+            inInstruments_ = key_ == "instruments";
+        }
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return !(depth_ == 1 && inInstruments_);
+    }
+    bool key(string_t& key) override {
+        key_ = key;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool Scalar() { return true; }
+
+    int depth_ = 0;
+    std::string key_;
+    bool inInstruments_ = false;
+    bool inFirstInstrument_ = false;
+    size_t instrumentsSeen_ = 0;
+};
+
+}  // namespace
+
+std::string FirstResourceInText(const std::string& text) {
+    FirstResourceFinder finder;
+    Json::sax_parse(text, &finder);
+    return finder.resource;
 }

@@ -39,15 +39,67 @@ public:
         return json_sax_dom_parser<Json>::parse_error(position, token, e);
     }
 
+    bool start_object(size_t length) {
+        return Deeper() && json_sax_dom_parser<Json>::start_object(length);
+    }
+    bool start_array(size_t length) {
+        return Deeper() && json_sax_dom_parser<Json>::start_array(length);
+    }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser<Json>::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser<Json>::end_array();
+    }
+
+    bool tooDeep() const { return tooDeep_; }
+
 private:
     static constexpr int kNumberOutOfRange = 406;  // nlohmann's out_of_range.406
+
+    bool Deeper() {
+        tooDeep_ = ++depth_ > kMaxJsonDepth;
+        return !tooDeep_;
+    }
+
     JsonRefusal& refusal_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
 };
+
+// The offset of the bracket or brace that opens level `level` of nesting,
+// outside strings; the text's end when none does.
+size_t OffsetOfLevel(const std::string& text, int level) {
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                i += text[i] == '\\' ? 1 : 0;
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth == level) {
+                return i;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return text.size();
+}
 
 }  // namespace
 
 bool ParseJsonDocument(const std::string& text, Json& document, JsonRefusal& refusal) {
     DocumentBuilder builder(document, refusal);
-    Json::sax_parse(text, &builder);
-    return !builder.is_errored();
+    const bool parsed = Json::sax_parse(text, &builder);
+    if (builder.tooDeep()) {
+        refusal.offset = OffsetOfLevel(text, kMaxJsonDepth + 1);
+        refusal.message = "nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        refusal.tooDeep = true;
+        return false;
+    }
+    return parsed && !builder.is_errored();
 }

@@ -2,10 +2,12 @@
 
 #include <unordered_set>
 
+#include "sim/json_document.h"
+
 namespace {
 
-// Deeper than any instrument file needs; the walks are recursive.
-constexpr int kMaxDepth = 64;
+// The walks are recursive; the parser refused deeper nesting already.
+constexpr int kMaxDepth = kMaxJsonDepth;
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;

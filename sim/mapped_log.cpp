@@ -5,8 +5,13 @@
 
 namespace {
 
-// The view covers this much of the file; the file grows by as much when a
-// line would pass its end.
+// The view covers a window of the file, which grows by as much when a line
+// would pass its end: small after the file was opened or cut (a program
+// that opens and closes its resource manager for each test case pays for
+// little), doubled with each window up to the largest (one that traces
+// much maps rarely). The smallest holds a whole line wherever it begins
+// within the allocation granularity (64 KiB).
+constexpr size_t kSmallestWindowBytes = 128u << 10;
 constexpr size_t kWindowBytes = 1u << 20;
 
 uint64_t Granularity() {
@@ -51,6 +56,7 @@ bool MappedLog::Open(const std::wstring& path, DWORD& error) {
     // worth: the appending starts after its last line.
     const uint64_t bytes = static_cast<uint64_t>(size.QuadPart);
     const size_t tail = bytes < kWindowBytes + 1 ? static_cast<size_t>(bytes) : kWindowBytes + 1;
+    window_ = kSmallestWindowBytes;
     std::vector<char> last(tail);
     LARGE_INTEGER from = {};
     from.QuadPart = static_cast<LONGLONG>(bytes - tail);
@@ -73,7 +79,8 @@ bool MappedLog::Reach(uint64_t offset, size_t length) {
     Unmap();
     static const uint64_t granularity = Granularity();
     const uint64_t base = offset - offset % granularity;
-    const size_t size = kWindowBytes;
+    const size_t size = window_;
+    window_ = window_ * 2 < kWindowBytes ? window_ * 2 : kWindowBytes;
     if (offset + length > base + size) {
         return false;  // longer than a window: no line is
     }
@@ -82,7 +89,11 @@ bool MappedLog::Reach(uint64_t offset, size_t length) {
             CloseHandle(mapping_);
             mapping_ = nullptr;
         }
-        Grow(base + size);
+        // The first windows after the file was opened or cut are left to
+        // the mapping to extend: a short trace does not pay for the zeros.
+        if (size == kWindowBytes) {
+            Grow(base + size);
+        }
         mappingSize_ = base + size;
         mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READWRITE, High(mappingSize_), Low(mappingSize_), nullptr);
         if (mapping_ == nullptr) {
@@ -170,6 +181,7 @@ void MappedLog::Trim() {
     if (SetFilePointerEx(file_, end, nullptr, FILE_BEGIN)) {
         SetEndOfFile(file_);
     }
+    window_ = kSmallestWindowBytes;
 }
 
 void MappedLog::Close() {

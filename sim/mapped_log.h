@@ -4,8 +4,8 @@
 // the mapped pages out even when the process dies without a word, so a
 // crash loses nothing, and an append costs a copy, not a system call.
 //
-// The file grows a window at a time, so it ends in zero bytes after its
-// last line while it is open, and after a crash. Close() and Trim() cut it
+// The file grows a window at a time (at most 1 MiB), so it ends in zero
+// bytes after its last line while it is open, and after a crash. Close() and Trim() cut it
 // at its last line; Open() starts appending at the last line of what is
 // there, after the zeros a crashed writer left.
 //
@@ -53,6 +53,7 @@ private:
     char* view_ = nullptr;
     uint64_t viewOffset_ = 0;  // of the view's first byte in the file
     size_t viewSize_ = 0;
+    size_t window_ = 0;  // the size of the next view
     uint64_t end_ = 0;        // the end of the last line
     uint64_t lastStart_ = 0;  // where the last line begins
 };

@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -33,10 +32,11 @@ public:
     static constexpr uint32_t kSlots = 1u << kIndexBits;
     static constexpr uint32_t kLastGeneration = (1u << (32 - kIndexBits)) - 1;
 
-    SessionTable() : slots_(kSlots) {
+    SessionTable() : slots_(kSlots), free_(kSlots) {
         for (uint32_t i = 0; i < kSlots; ++i) {
-            free_.push_back(i);
+            free_[i] = i;
         }
+        freeCount_ = kSlots;
     }
     SessionTable(const SessionTable&) = delete;
     SessionTable& operator=(const SessionTable&) = delete;
@@ -45,11 +45,12 @@ public:
     // is taken (or retired).
     uint32_t Add(std::shared_ptr<T> object, const void* tag = nullptr) {
         Exclusive freeLock(freeLock_);
-        if (free_.empty()) {
+        if (freeCount_ == 0) {
             return 0;
         }
-        const uint32_t index = free_.front();
-        free_.pop_front();
+        const uint32_t index = free_[freeHead_];
+        freeHead_ = (freeHead_ + 1) % kSlots;
+        --freeCount_;
         Slot& slot = slots_[index];
         Exclusive slotLock(slot.lock);
         const uint32_t number = (slot.generation << kIndexBits) | index;
@@ -101,7 +102,8 @@ public:
         return true;
     }
 
-    // Closes the number; its object, or null when it was not open.
+    // Closes the number; its object, or null when it was not open. Allocates
+    // nothing.
     std::shared_ptr<T> Remove(uint32_t number) {
         Slot* slot = SlotOf(number);
         if (slot == nullptr) {
@@ -123,22 +125,31 @@ public:
             ++slot->generation;
         }
         if (slot->generation <= kLastGeneration) {
-            free_.push_back(number & (kSlots - 1));
+            free_[(freeHead_ + freeCount_) % kSlots] = number & (kSlots - 1);
+            ++freeCount_;
         }
         return object;
     }
 
-    // The numbers of the open objects for which `match(object)` holds.
-    template <typename Match>
-    std::vector<uint32_t> NumbersWhere(Match match) const {
-        std::vector<uint32_t> numbers;
+    // Calls `act(number)` for each open object for which `match(object)`
+    // holds, in the order of the slots. `match` runs under the slot's lock and
+    // must not call the table; `act` runs after it and may. Allocates nothing,
+    // so that closing cannot fail half way.
+    template <typename Match, typename Act>
+    void ForEachWhere(Match match, Act act) const {
         for (const Slot& slot : slots_) {
-            Shared slotLock(slot.lock);
-            if (slot.number.load(std::memory_order_relaxed) != 0 && match(static_cast<const T&>(*slot.object))) {
-                numbers.push_back(slot.number.load(std::memory_order_relaxed));
+            uint32_t number = 0;
+            {
+                Shared slotLock(slot.lock);
+                const uint32_t open = slot.number.load(std::memory_order_relaxed);
+                if (open != 0 && match(static_cast<const T&>(*slot.object))) {
+                    number = open;
+                }
+            }
+            if (number != 0) {
+                act(number);
             }
         }
-        return numbers;
     }
 
     // For the tests: lets a slot's generations run out sooner.
@@ -189,6 +200,10 @@ private:
     }
 
     std::vector<Slot> slots_;
+    // The free slots in the order they were freed: a ring of every index,
+    // so that freeing one allocates nothing.
     mutable SRWLOCK freeLock_ = SRWLOCK_INIT;
-    std::deque<uint32_t> free_;
+    std::vector<uint32_t> free_;
+    uint32_t freeHead_ = 0;
+    uint32_t freeCount_ = 0;
 };

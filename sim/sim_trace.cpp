@@ -14,8 +14,9 @@ const char* ErrorText(AccessError error) {
     }
 }
 
+// peek8 to peek64 and in8 to in64.
 bool IsRead(const char* op) {
-    return std::strncmp(op, "peek", 4) == 0 || std::strncmp(op, "in", 2) == 0;
+    return std::strncmp(op, "peek", 4) == 0 || (op[0] == 'i' && op[1] == 'n' && op[2] >= '0' && op[2] <= '9');
 }
 
 // The lock of the trace for the length of a scope.

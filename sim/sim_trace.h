@@ -39,7 +39,7 @@ public:
     bool enabled() const { return enabled_; }
 
     // One access; `quotedRegister` is null when it reached no register. An
-    // op whose name begins with "peek" or "in" is a read: a read identical
+    // op named "peek" or "in" and its width is a read: a read identical
     // to the line before it (same resource, op, address, value and error)
     // counts on that line instead of writing one of its own.
     void Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,

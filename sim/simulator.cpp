@@ -147,10 +147,8 @@ bool CloseObject(SimState& state, ViObject number) {
     }
     // Taken out first: an object opened from it from now on sees it closed
     // and closes itself (SimAddObject), so none is left behind.
-    for (const uint32_t child : state.objects.NumbersWhere(
-             [number](const SimSession& other) { return other.parent == number; })) {
-        CloseObject(state, child);
-    }
+    state.objects.ForEachWhere([number](const SimSession& other) { return other.parent == number; },
+                               [&state](uint32_t child) { CloseObject(state, child); });
     ReleaseObject(number, *object);
     return true;
 }
@@ -228,11 +226,15 @@ ViStatus SimClose(ViObject object) {
         return VI_WARN_NULL_OBJECT;
     }
     SimState* state = State();
-    const std::shared_ptr<SimSession> closing = SimSessionOf(object);
-    if (state == nullptr || !CloseObject(*state, object)) {
+    if (state == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
-    if (closing != nullptr && closing->kind == SimObjectKind::Manager) {
+    const std::shared_ptr<SimSession> closing = state->objects.Find(object);
+    const bool wasManager = closing != nullptr && closing->kind == SimObjectKind::Manager;
+    if (!CloseObject(*state, object)) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    if (wasManager) {
         // A program that closes its resource manager is through with its
         // instruments for now: the trace file ends at its last line, for the
         // program to read.
@@ -241,8 +243,10 @@ ViStatus SimClose(ViObject object) {
         }
         // The last one gone, the event threads end (here, outside every
         // lock, and never under the loader lock).
-        if (state->objects.NumbersWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; })
-                .empty()) {
+        bool managerLeft = false;
+        state->objects.ForEachWhere([](const SimSession& other) { return other.kind == SimObjectKind::Manager; },
+                                    [&managerLeft](uint32_t) { managerLeft = true; });
+        if (!managerLeft) {
             SimEventsShutdown();
         }
     }
@@ -252,6 +256,29 @@ ViStatus SimClose(ViObject object) {
 std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
     SimState* state = State();
     return state != nullptr ? state->objects.Find(object) : nullptr;
+}
+
+bool SimAccessViewOf(ViSession vi, bool withWindow, SimAccessView& view) {
+    SimState* state = State();
+    bool instrument = false;
+    if (state != nullptr) {
+        state->objects.Read(vi, [&](const SimSession& session) {
+            instrument = session.kind == SimObjectKind::Instrument;
+            if (instrument) {
+                const SessionSettings& settings = session.settings;
+                view.instrument = session.instrument;
+                view.srcByteOrder = settings.srcByteOrder.load(std::memory_order_relaxed);
+                view.destByteOrder = settings.destByteOrder.load(std::memory_order_relaxed);
+                view.winByteOrder = settings.winByteOrder.load(std::memory_order_relaxed);
+                view.srcIncrement = settings.srcIncrement.load(std::memory_order_relaxed);
+                view.destIncrement = settings.destIncrement.load(std::memory_order_relaxed);
+                if (withWindow) {
+                    view.window = session.access.Window();
+                }
+            }
+        });
+    }
+    return instrument;
 }
 
 ViObject SimAddObject(std::shared_ptr<SimSession> object) {
@@ -338,6 +365,25 @@ const SimClock& SimClockOf() {
 
 SimTrace& SimTraceOf() {
     return g_state->trace;
+}
+
+void SimNoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error) {
+    SimBusErrors& errors = instrument.busErrors;
+    if (error == AccessError::None || errors.count == UINT32_MAX) {
+        return;
+    }
+    if (errors.count++ == 0) {
+        errors.firstOp = op;
+        errors.firstAddress = address;
+        errors.firstError = error;
+    }
+}
+
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument) {
+    AcquireSRWLockExclusive(&instrument.lock);
+    const SimBusErrors errors = instrument.busErrors;
+    ReleaseSRWLockExclusive(&instrument.lock);
+    return errors;
 }
 
 void SimTraceMacro(SimInstrument& instrument, uint32_t count) {

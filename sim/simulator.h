@@ -25,8 +25,17 @@
 #include "sim/sim_message.h"
 #include "visa/visa.h"
 
+// The bus errors that an instrument's accesses met, under its lock.
+struct SimBusErrors {
+    uint32_t count = 0;
+    const char* firstOp = "";  // as the trace names it
+    uint64_t firstAddress = 0;
+    AccessError firstError = AccessError::None;
+};
+
 struct SimInstrument {
     InstrumentDefinition definition;
+    SimBusErrors busErrors;
     std::string quotedResource;               // as a JSON text, for the trace
     std::vector<std::string> quotedRegisters;  // likewise, per register; only when the trace is on
     SRWLOCK lock = SRWLOCK_INIT;
@@ -77,6 +86,21 @@ ViStatus SimNotRegisterBased(ViObject object, const char* op);
 
 // The object of an open number; null for a closed or unknown one.
 std::shared_ptr<SimSession> SimSessionOf(ViObject object);
+// What one register access of an instrument session reads of it, copied
+// under the table's lock of its slot without taking a reference: its
+// instrument (never released), its byte orders and increments
+// (VI_BIG_ENDIAN or VI_LITTLE_ENDIAN; 0 or 1) and, when asked for, its
+// window, as they stand.
+struct SimAccessView {
+    SimInstrument* instrument = nullptr;
+    uint16_t srcByteOrder = VI_BIG_ENDIAN;
+    uint16_t destByteOrder = VI_BIG_ENDIAN;
+    uint16_t winByteOrder = VI_BIG_ENDIAN;
+    int32_t srcIncrement = 1;
+    int32_t destIncrement = 1;
+    SessionWindow window;
+};
+bool SimAccessViewOf(ViSession vi, bool withWindow, SimAccessView& view);
 // Gives `object` a number, which viClose closes; 0 when none is left (the
 // caller answers VI_ERROR_ALLOC) or no resource manager was ever opened.
 ViObject SimAddObject(std::shared_ptr<SimSession> object);
@@ -100,6 +124,10 @@ void SimDetach(bool processEnding);
 // refused, with why.
 void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const char* kind, const char* result);
 void SimTraceRefusal(SimInstrument& instrument, const char* op, const char* why);
+// The bus errors of the instrument so far, read under its lock.
+SimBusErrors SimBusErrorsOf(SimInstrument& instrument);
+// Counts a bus error of an access, under the instrument's lock.
+void SimNoteBusError(SimInstrument& instrument, const char* op, uint64_t address, AccessError error);
 // The clock's time in tenths of a microsecond, and the trace when it is on
 // (null otherwise), for the event threads.
 uint64_t SimClockTenths();

@@ -1,12 +1,12 @@
 #pragma once
-// Reads a whole text file as UTF-8, whichever way Windows tools wrote it:
-// UTF-8 with or without a byte-order mark, or UTF-16 (little or big endian)
-// with its mark, as Windows PowerShell writes.
+// Reads a whole text file as UTF-8, whichever way Windows tools wrote it,
+// by the product's one set of rules (common/text_decoding.h).
 
 #include <string>
 
 // Fills `text` with the file's content in UTF-8, the mark removed. On
-// failure returns false with `error` saying why ("cannot be opened: ...").
+// failure returns false with `error` saying why ("cannot be opened: ...",
+// "is not a text file (byte 0x00 at offset 3, line 1)").
 bool ReadTextFileAsUtf8(const std::wstring& path, std::string& text, std::string& error);
 
 // A path in the ANSI code page as the wide calls take it, and back (a
@@ -14,6 +14,3 @@ bool ReadTextFileAsUtf8(const std::wstring& path, std::string& text, std::string
 std::wstring WideFromAnsi(const std::string& text);
 std::string AnsiFromWide(const std::wstring& text);
 
-// The UTF-8 form of `bytes`, the content of a file: a UTF-8 mark is dropped,
-// UTF-16 with its mark is converted. False when UTF-16 does not convert.
-bool DecodeTextBytes(const std::string& bytes, std::string& text);

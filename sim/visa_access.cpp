@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -51,34 +52,42 @@ constexpr int WidthOf() {
     return static_cast<int>(sizeof(T) * 8);
 }
 
-// An open instrument session, held while one access uses it.
+// What an access of an open instrument session reads of it.
 struct Target {
-    std::shared_ptr<SimSession> session;
+    SimAccessView view;
     SimInstrument* instrument = nullptr;
-    SessionAccess* access = nullptr;
-    SessionSettings* settings = nullptr;
 
-    ByteOrder sourceOrder() const { return OrderOf(settings->srcByteOrder.load(std::memory_order_relaxed)); }
-    ByteOrder destinationOrder() const { return OrderOf(settings->destByteOrder.load(std::memory_order_relaxed)); }
-    ByteOrder windowOrder() const { return OrderOf(settings->winByteOrder.load(std::memory_order_relaxed)); }
-    bool sourceIncrement() const { return settings->srcIncrement.load(std::memory_order_relaxed) != 0; }
-    bool destinationIncrement() const { return settings->destIncrement.load(std::memory_order_relaxed) != 0; }
+    ByteOrder sourceOrder() const { return OrderOf(view.srcByteOrder); }
+    ByteOrder destinationOrder() const { return OrderOf(view.destByteOrder); }
+    ByteOrder windowOrder() const { return OrderOf(view.winByteOrder); }
+    bool sourceIncrement() const { return view.srcIncrement != 0; }
+    bool destinationIncrement() const { return view.destIncrement != 0; }
 };
 
-// The instrument, window and settings of an open instrument session that no
-// other session's lock keeps out (VI_ERROR_RSRC_LOCKED, traced as a refusal of `op`).
-ViStatus TargetOf(ViSession vi, const char* op, Target& target) {
-    target.session = SimSessionOf(vi);
-    if (target.session == nullptr || target.session->kind != SimObjectKind::Instrument) {
+// The session's instrument, settings and window, when it is an open
+// instrument session that no other session's lock keeps out
+// (VI_ERROR_RSRC_LOCKED, traced as a refusal of `op`).
+ViStatus TargetOf(ViSession vi, const char* op, Target& target, bool withWindow = false) {
+    if (!SimAccessViewOf(vi, withWindow, target.view)) {
         return VI_ERROR_INV_OBJECT;
     }
-    if (target.session->message != nullptr) {
+    target.instrument = target.view.instrument;
+    if (target.instrument->definition.messageBased) {
         return SimNotRegisterBased(vi, op);
     }
-    target.instrument = target.session->instrument;
-    target.access = &target.session->access;
-    target.settings = &target.session->settings;
     return SimCheckAccess(vi, *target.instrument, op);
+}
+
+// The window of a session to map or unmap, held while it is changed.
+ViStatus WindowOf(ViSession vi, const char* op, std::shared_ptr<SimSession>& session) {
+    session = SimSessionOf(vi);
+    if (session == nullptr || session->kind != SimObjectKind::Instrument) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    if (session->instrument->definition.messageBased) {
+        return SimNotRegisterBased(vi, op);
+    }
+    return SimCheckAccess(vi, *session->instrument, op);
 }
 
 // The instrument of `vi` when `space` is its space and an element of `bytes`
@@ -110,15 +119,15 @@ uint64_t AddressValue(ViAddr address) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
 }
 
-// The bus address a peek or a poke at `address` reaches. Only an address
-// from the window's origin on asks for the window.
-uint64_t BusAddressOf(const SessionAccess& access, ViAddr address) {
+// Whether a peek or a poke at `address` may go through the session's window.
+bool InWindowRange(ViAddr address) {
+    return AddressValue(address) >= kWindowOrigin;
+}
+
+// The bus address a peek or a poke at `address` reaches.
+uint64_t BusAddressOf(const SessionWindow& window, ViAddr address) {
     const uint64_t value = AddressValue(address);
-    if (value < kWindowOrigin) {
-        return value;
-    }
-    const SessionWindow window = access.Window();
-    if (window.mapped && value - kWindowOrigin < window.size) {
+    if (window.mapped && value >= kWindowOrigin && value - kWindowOrigin < window.size) {
         return window.base + (value - kWindowOrigin);
     }
     return value;
@@ -130,12 +139,12 @@ void Peek(ViSession vi, ViAddr address, T* value, const char* op) {
         return;
     }
     Target target;
-    if (TargetOf(vi, op, target) != VI_SUCCESS) {
+    if (TargetOf(vi, op, target, InWindowRange(address)) != VI_SUCCESS) {
         // A peek answers no status: what it cannot reach reads all ones, as a bus error does.
         *value = static_cast<T>(~static_cast<T>(0));
         return;
     }
-    const BusAccess access = SimRead(*target.instrument, op, BusAddressOf(*target.access, address), WidthOf<T>(),
+    const BusAccess access = SimRead(*target.instrument, op, BusAddressOf(target.view.window, address), WidthOf<T>(),
                                      target.windowOrder());
     *value = static_cast<T>(access.value);
 }
@@ -143,8 +152,8 @@ void Peek(ViSession vi, ViAddr address, T* value, const char* op) {
 template <typename T>
 void Poke(ViSession vi, ViAddr address, T value, const char* op) {
     Target target;
-    if (TargetOf(vi, op, target) == VI_SUCCESS) {
-        SimWrite(*target.instrument, op, BusAddressOf(*target.access, address), WidthOf<T>(), target.windowOrder(),
+    if (TargetOf(vi, op, target, InWindowRange(address)) == VI_SUCCESS) {
+        SimWrite(*target.instrument, op, BusAddressOf(target.view.window, address), WidthOf<T>(), target.windowOrder(),
                  value);
     }
 }
@@ -294,12 +303,12 @@ ViStatus MapAddress(ViSession vi, ViUInt16 space, uint64_t offset, ViBusSize siz
     if (address == nullptr) {
         return VI_ERROR_USER_BUF;
     }
-    Target target;
-    const ViStatus status = TargetOf(vi, "viMapAddress", target);
+    std::shared_ptr<SimSession> session;
+    const ViStatus status = WindowOf(vi, "viMapAddress", session);
     if (status != VI_SUCCESS) {
         return status;
     }
-    if (space != target.instrument->definition.space) {
+    if (space != session->instrument->definition.space) {
         return VI_ERROR_INV_SPACE;
     }
     const uint64_t limit = kSpaceLimits[space];
@@ -309,7 +318,7 @@ ViStatus MapAddress(ViSession vi, ViUInt16 space, uint64_t offset, ViBusSize siz
     if (size == 0 || size > kMaxWindowBytes || size - 1 > limit - offset) {
         return VI_ERROR_INV_SIZE;
     }
-    if (!target.access->Map(space, offset, size)) {
+    if (!session->access.Map(space, offset, size)) {
         return VI_ERROR_WINDOW_MAPPED;
     }
     *address = reinterpret_cast<ViAddr>(static_cast<uintptr_t>(kWindowOrigin));
@@ -461,12 +470,12 @@ ViStatus _VI_FUNC viMapAddressEx(ViSession vi, ViUInt16 space, ViBusAddress64 of
 }
 
 ViStatus _VI_FUNC viUnmapAddress(ViSession vi) {
-    Target target;
-    const ViStatus status = TargetOf(vi, "viUnmapAddress", target);
+    std::shared_ptr<SimSession> session;
+    const ViStatus status = WindowOf(vi, "viUnmapAddress", session);
     if (status != VI_SUCCESS) {
         return status;
     }
-    return target.access->Unmap() ? VI_SUCCESS : VI_ERROR_WINDOW_NMAPPED;
+    return session->access.Unmap() ? VI_SUCCESS : VI_ERROR_WINDOW_NMAPPED;
 }
 
 }  // extern "C"

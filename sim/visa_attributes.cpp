@@ -2,6 +2,11 @@
 // the session's own values. Reading is never kept out by a lock; setting
 // is, as any change of the session's accesses.
 
+#include <cstdio>
+#include <cstring>
+
+#include "macro/visa_functions.h"
+#include "sim/sim_attributes.h"
 #include "sim/event_contexts.h"
 #include "sim/simulator.h"
 #include "sim/visa_locks.h"
@@ -42,6 +47,30 @@ bool HasAttributes(const SimSession& session) {
     return session.kind == SimObjectKind::Manager || session.kind == SimObjectKind::Instrument;
 }
 
+// The simulator's own attributes of the bus errors; false for any other.
+bool SimBusErrorAttribute(SimInstrument& instrument, ViAttr attribute, void* value) {
+    const SimBusErrors errors = SimBusErrorsOf(instrument);
+    const char* reason = errors.firstError == AccessError::NoRegister ? "no register"
+                         : errors.firstError == AccessError::Width    ? "width"
+                                                                      : "";
+    switch (attribute) {
+    case VISASIM_ATTR_BUS_ERRORS:
+        std::memcpy(value, &errors.count, sizeof errors.count);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_ADDRESS:
+        std::memcpy(value, &errors.firstAddress, sizeof errors.firstAddress);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_OP:
+        std::snprintf(static_cast<char*>(value), 256, "%s", errors.firstOp);
+        return true;
+    case VISASIM_ATTR_FIRST_BUS_ERROR_REASON:
+        std::snprintf(static_cast<char*>(value), 256, "%s", reason);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -51,8 +80,14 @@ ViStatus _VI_FUNC viGetAttribute(ViObject vi, ViAttr attribute, void* value) {
     if (session == nullptr) {
         return VI_ERROR_INV_OBJECT;
     }
+    if (value == nullptr) {
+        return VI_ERROR_USER_BUF;
+    }
     if (session->kind == SimObjectKind::Event) {
         return EventContextAttribute(*session, attribute, value);
+    }
+    if (session->kind == SimObjectKind::Instrument && SimBusErrorAttribute(*session->instrument, attribute, value)) {
+        return VI_SUCCESS;
     }
     // Find lists answer none.
     if (!HasAttributes(*session)) {

@@ -8,9 +8,21 @@
 
 namespace {
 
-// The instrument of an open instrument session; null otherwise.
-SimInstrument* InstrumentOf(ViSession vi) {
-    return SimInstrumentOf(vi);
+// The open instrument session `vi`, or null with `refusal` saying why not:
+// VI_ERROR_INV_OBJECT for a number that is not open, VI_ERROR_INV_EVENT for
+// an object that has no events (a resource manager, a find list, an event
+// context).
+std::shared_ptr<SimSession> InstrumentSession(ViObject vi, ViStatus& refusal) {
+    std::shared_ptr<SimSession> session = SimSessionOf(vi);
+    if (session == nullptr) {
+        refusal = VI_ERROR_INV_OBJECT;
+        return nullptr;
+    }
+    if (session->kind != SimObjectKind::Instrument) {
+        refusal = VI_ERROR_INV_EVENT;
+        return nullptr;
+    }
+    return session;
 }
 
 }  // namespace
@@ -19,11 +31,11 @@ extern "C" {
 
 ViStatus _VI_FUNC viEnableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism, ViEventFilter context) {
     try {
-        const std::shared_ptr<SimSession> session = SimSessionOf(vi);
-        if (session == nullptr || session->kind != SimObjectKind::Instrument) {
-            return VI_ERROR_INV_OBJECT;
-        }
-        return SimEnableEvent(vi, *session->instrument, session->settings, eventType, mechanism, context);
+        ViStatus refusal = VI_SUCCESS;
+        const std::shared_ptr<SimSession> session = InstrumentSession(vi, refusal);
+        return session != nullptr
+                   ? SimEnableEvent(vi, *session->instrument, session->settings, eventType, mechanism, context)
+                   : refusal;
     } catch (...) {
         return VI_ERROR_ALLOC;
     }
@@ -31,7 +43,8 @@ ViStatus _VI_FUNC viEnableEvent(ViSession vi, ViEventType eventType, ViUInt16 me
 
 ViStatus _VI_FUNC viDisableEvent(ViSession vi, ViEventType eventType, ViUInt16 mechanism) {
     try {
-        return InstrumentOf(vi) != nullptr ? SimDisableEvent(vi, eventType, mechanism) : VI_ERROR_INV_OBJECT;
+        ViStatus refusal = VI_SUCCESS;
+        return InstrumentSession(vi, refusal) != nullptr ? SimDisableEvent(vi, eventType, mechanism) : refusal;
     } catch (...) {
         return VI_ERROR_ALLOC;
     }
@@ -39,7 +52,8 @@ ViStatus _VI_FUNC viDisableEvent(ViSession vi, ViEventType eventType, ViUInt16 m
 
 ViStatus _VI_FUNC viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt16 mechanism) {
     try {
-        return InstrumentOf(vi) != nullptr ? SimDiscardEvents(vi, eventType, mechanism) : VI_ERROR_INV_OBJECT;
+        ViStatus refusal = VI_SUCCESS;
+        return InstrumentSession(vi, refusal) != nullptr ? SimDiscardEvents(vi, eventType, mechanism) : refusal;
     } catch (...) {
         return VI_ERROR_ALLOC;
     }
@@ -48,8 +62,15 @@ ViStatus _VI_FUNC viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt16 
 ViStatus _VI_FUNC viWaitOnEvent(ViSession vi, ViEventType inEventType, ViUInt32 timeout, ViPEventType outEventType,
                                 ViPEvent outContext) {
     try {
-        if (InstrumentOf(vi) == nullptr) {
-            return VI_ERROR_INV_OBJECT;
+        ViStatus refusal = VI_SUCCESS;
+        if (InstrumentSession(vi, refusal) == nullptr) {
+            if (outEventType != nullptr) {
+                *outEventType = 0;
+            }
+            if (outContext != nullptr) {
+                *outContext = VI_NULL;
+            }
+            return refusal;
         }
         return SimWaitOnEvent(vi, inEventType, timeout, outEventType, outContext);
     } catch (...) {
@@ -59,9 +80,10 @@ ViStatus _VI_FUNC viWaitOnEvent(ViSession vi, ViEventType inEventType, ViUInt32 
 
 ViStatus _VI_FUNC viInstallHandler(ViSession vi, ViEventType eventType, ViHndlr handler, ViAddr userHandle) {
     try {
-        SimInstrument* instrument = InstrumentOf(vi);
-        return instrument != nullptr ? SimInstallHandler(vi, *instrument, eventType, handler, userHandle)
-                                     : VI_ERROR_INV_OBJECT;
+        ViStatus refusal = VI_SUCCESS;
+        const std::shared_ptr<SimSession> session = InstrumentSession(vi, refusal);
+        return session != nullptr ? SimInstallHandler(vi, *session->instrument, eventType, handler, userHandle)
+                                  : refusal;
     } catch (...) {
         return VI_ERROR_ALLOC;
     }
@@ -69,8 +91,9 @@ ViStatus _VI_FUNC viInstallHandler(ViSession vi, ViEventType eventType, ViHndlr 
 
 ViStatus _VI_FUNC viUninstallHandler(ViSession vi, ViEventType eventType, ViHndlr handler, ViAddr userHandle) {
     try {
-        return InstrumentOf(vi) != nullptr ? SimUninstallHandler(vi, eventType, handler, userHandle)
-                                           : VI_ERROR_INV_OBJECT;
+        ViStatus refusal = VI_SUCCESS;
+        return InstrumentSession(vi, refusal) != nullptr ? SimUninstallHandler(vi, eventType, handler, userHandle)
+                                                         : refusal;
     } catch (...) {
         return VI_ERROR_ALLOC;
     }

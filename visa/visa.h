@@ -359,6 +359,81 @@ ViStatus _VI_FUNC viUsbControlIn(ViSession vi, ViInt16 bmRequestType, ViInt16 bR
 #define VI_IO_IN_BUF_DISCARD             (64)
 #define VI_IO_OUT_BUF_DISCARD            (128)
 
+/* Trigger lines and protocols (viAssertTrigger, viMapTrigger, VI_ATTR_TRIG_ID) */
+#define VI_TRIG_ALL                      (-2)
+#define VI_TRIG_SW                       (-1)
+#define VI_TRIG_TTL0                     (0)
+#define VI_TRIG_TTL1                     (1)
+#define VI_TRIG_TTL2                     (2)
+#define VI_TRIG_TTL3                     (3)
+#define VI_TRIG_TTL4                     (4)
+#define VI_TRIG_TTL5                     (5)
+#define VI_TRIG_TTL6                     (6)
+#define VI_TRIG_TTL7                     (7)
+#define VI_TRIG_ECL0                     (8)
+#define VI_TRIG_ECL1                     (9)
+#define VI_TRIG_PANEL_IN                 (27)
+#define VI_TRIG_PANEL_OUT                (28)
+#define VI_TRIG_PROT_DEFAULT             (0)
+#define VI_TRIG_PROT_ON                  (1)
+#define VI_TRIG_PROT_OFF                 (2)
+#define VI_TRIG_PROT_SYNC                (5)
+#define VI_TRIG_PROT_RESERVE             (6)
+#define VI_TRIG_PROT_UNRESERVE           (7)
+
+/* Utility and interrupt signals (viAssertUtilSignal, viAssertIntrSignal) */
+#define VI_UTIL_ASSERT_SYSRESET          (1)
+#define VI_UTIL_ASSERT_SYSFAIL           (2)
+#define VI_UTIL_DEASSERT_SYSFAIL         (3)
+#define VI_ASSERT_SIGNAL                 (-1)
+#define VI_ASSERT_USE_ASSIGNED           (0)
+#define VI_ASSERT_IRQ1                   (1)
+#define VI_ASSERT_IRQ2                   (2)
+#define VI_ASSERT_IRQ3                   (3)
+#define VI_ASSERT_IRQ4                   (4)
+#define VI_ASSERT_IRQ5                   (5)
+#define VI_ASSERT_IRQ6                   (6)
+#define VI_ASSERT_IRQ7                   (7)
+
+/* GPIB bus control (viGpibControlREN, viGpibControlATN, viGpibPassControl) */
+#define VI_GPIB_REN_DEASSERT             (0)
+#define VI_GPIB_REN_ASSERT               (1)
+#define VI_GPIB_REN_DEASSERT_GTL         (2)
+#define VI_GPIB_REN_ASSERT_ADDRESS       (3)
+#define VI_GPIB_REN_ASSERT_LLO           (4)
+#define VI_GPIB_REN_ASSERT_ADDRESS_LLO   (5)
+#define VI_GPIB_REN_ADDRESS_GTL          (6)
+#define VI_GPIB_ATN_DEASSERT             (0)
+#define VI_GPIB_ATN_ASSERT               (1)
+#define VI_GPIB_ATN_DEASSERT_HANDSHAKE   (2)
+#define VI_GPIB_ATN_ASSERT_IMMEDIATE     (3)
+#define VI_NO_SEC_ADDR                   (0xFFFF)
+
+/* VXI word-serial queries (viVxiCommandQuery) */
+#define VI_VXI_CMD16                     (0x0200)
+#define VI_VXI_CMD16_RESP16              (0x0202)
+#define VI_VXI_RESP16                    (0x0002)
+#define VI_VXI_CMD32                     (0x0400)
+#define VI_VXI_CMD32_RESP16              (0x0402)
+#define VI_VXI_CMD32_RESP32              (0x0404)
+#define VI_VXI_RESP32                    (0x0004)
+
+/* Formatted I/O buffer flushing (VI_ATTR_WR_BUF_OPER_MODE, VI_ATTR_RD_BUF_OPER_MODE) */
+#define VI_FLUSH_ON_ACCESS               (1)
+#define VI_FLUSH_WHEN_FULL               (2)
+#define VI_FLUSH_DISABLE                 (3)
+
+/* Handlers (viUninstallHandler) */
+#define VI_ANY_HNDLR                     (0)
+
+/* States of lines and unknown places */
+#define VI_STATE_ASSERTED                (1)
+#define VI_STATE_UNASSERTED              (0)
+#define VI_STATE_UNKNOWN                 (-1)
+#define VI_UNKNOWN_LA                    (-1)
+#define VI_UNKNOWN_SLOT                  (-1)
+#define VI_UNKNOWN_LEVEL                 (-1)
+
 /* Completion and error codes */
 #define VI_SUCCESS_EVENT_EN              (0x3FFF0002L)
 #define VI_SUCCESS_EVENT_DIS             (0x3FFF0003L)

@@ -105,8 +105,30 @@ ProgramResult RunProgramOnce(const ProgramRun& run) {
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
     const char* folder = run.workingFolder.empty() ? nullptr : run.workingFolder.c_str();
-    if (!CreateProcessA(run.program.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder,
-                        &startup, &process)) {
+    BOOL started = FALSE;
+    if (run.utf16Arguments) {
+        const auto widen = [](const std::string& text, UINT codePage) {
+            std::wstring wide(text.size() + 1, L'\0');
+            const int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+            wide.resize(length > 0 ? static_cast<size_t>(length) : 1);
+            return wide;
+        };
+        std::wstring wideLine = widen(commandLine, CP_UTF8);
+        const std::wstring program = widen(run.program, CP_ACP);
+        const std::wstring wideFolder = widen(run.workingFolder, CP_ACP);
+        STARTUPINFOW wideStartup = {};
+        wideStartup.cb = sizeof wideStartup;
+        wideStartup.dwFlags = startup.dwFlags;
+        wideStartup.hStdOutput = startup.hStdOutput;
+        wideStartup.hStdError = startup.hStdError;
+        wideStartup.hStdInput = startup.hStdInput;
+        started = CreateProcessW(program.c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                 folder == nullptr ? nullptr : wideFolder.c_str(), &wideStartup, &process);
+    } else {
+        started = CreateProcessA(run.program.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 folder, &startup, &process);
+    }
+    if (!started) {
         result.output = "CreateProcess failed: " + std::to_string(GetLastError());
         return result;
     }

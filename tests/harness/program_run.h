@@ -13,6 +13,9 @@ struct ProgramRun {
     std::string workingFolder;        // empty keeps the caller's
     bool mergeErrors = false;         // standard error into `output` as well
     DWORD timeoutMs = 60000;
+    // The arguments are UTF-8 and reach the program in UTF-16, as a Unicode
+    // console passes what was typed; otherwise in the ANSI code page.
+    bool utf16Arguments = false;
 };
 
 struct ProgramResult {

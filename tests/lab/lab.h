@@ -28,6 +28,7 @@ int LabTraced(const char* first, ...);
 void LabSessions(ViSession manager);
 void LabFind(ViSession manager);
 void LabLocks(ViSession manager);
+void LabMemory(ViSession manager);
 void LabEvents(ViSession manager);
 void LabMessage(ViSession manager);
 

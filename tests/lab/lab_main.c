@@ -15,6 +15,7 @@ static const struct LabArea kAreas[] = {
     {"sessions", LabSessions},
     {"find", LabFind},
     {"locks", LabLocks},
+    {"memory", LabMemory},
     {"events", LabEvents},
     {"message", LabMessage},
 };

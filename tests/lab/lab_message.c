@@ -219,6 +219,7 @@ static void AttributesAndTheRackBeside(ViSession manager, ViSession dmm, ViSessi
     char text[256] = "";
     ViSession vxi = Open(manager, LAB_VXI);
     ViUInt16 id = 0;
+    ViAddr mapped = VI_NULL;
     LAB_STATUS(viGetAttribute(dmm, VI_ATTR_INTF_TYPE, &value), VI_SUCCESS);
     LAB_CHECK(value == VI_INTF_GPIB);
     LAB_STATUS(viGetAttribute(dmm, VI_ATTR_GPIB_PRIMARY_ADDR, &value), VI_SUCCESS);
@@ -232,6 +233,7 @@ static void AttributesAndTheRackBeside(ViSession manager, ViSession dmm, ViSessi
     LAB_STATUS(viGetAttribute(scope, VI_ATTR_GPIB_PRIMARY_ADDR, &value), VI_ERROR_NSUP_ATTR);
     /* A message-based instrument has no registers. */
     LAB_STATUS(viIn16(dmm, VI_A16_SPACE, 0x00, &id), VI_ERROR_NSUP_OPER);
+    LAB_STATUS(viMapAddress(dmm, VI_A16_SPACE, 0, 2, VI_FALSE, VI_NULL, &mapped), VI_ERROR_NSUP_OPER);
     LAB_CHECK(LabTraced("\"resource\": \"GPIB0::22::INSTR\"", "\"error\": \"not register-based\"", NULL));
     /* The register-based module works beside them, and has no message I/O. */
     LAB_STATUS(viIn16(vxi, VI_A16_SPACE, 0x00, &id), VI_SUCCESS);

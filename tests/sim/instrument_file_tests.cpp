@@ -1,9 +1,12 @@
 // The instrument file's rules as a table: each refusal names the file, the
 // line and the column of what is wrong; then what an accepted file gives.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "sim/instrument_file.h"
+#include "common/text_decoding.h"
 #include "sim/text_file.h"
 
 namespace {
@@ -183,19 +186,38 @@ TEST(InstrumentFile, TextIsDecodedFromTheWaysWindowsToolsWriteIt) {
     }
     for (const std::string& bytes : {std::string("\xEF\xBB\xBF") + json, little, big, json}) {
         std::string text;
-        ASSERT_TRUE(DecodeTextBytes(bytes, text));
+        ASSERT_TRUE(DecodeTextFile(bytes, &text).ok());
         EXPECT_EQ(text, json);
         EXPECT_TRUE(ParseInstrumentText(text, "lab.json").ok());
     }
     std::string odd = little + "x";
     std::string text;
-    EXPECT_FALSE(DecodeTextBytes(odd, text));
+    EXPECT_FALSE(DecodeTextFile(odd, &text).ok());
 }
 
 TEST(InstrumentFile, AFileThatCannotBeOpenedIsNamed) {
     const InstrumentFile file = ReadInstrumentFile("C:\\no such folder\\instruments.json");
     ASSERT_FALSE(file.ok());
     EXPECT_EQ(file.error.rfind("C:\\no such folder\\instruments.json: cannot be opened", 0), 0u) << file.error;
+}
+
+// A binary file is said to be one, as the macro reader and suitecfg say it,
+// not a JSON syntax error.
+TEST(InstrumentFile, ABinaryFileIsNotText) {
+    char folder[MAX_PATH] = {};
+    char path[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+    ASSERT_NE(GetTempFileNameA(folder, "ins", 0, path), 0u);
+    const std::string bytes("MZ\x90\0\x03\0\0\0", 8);
+    HANDLE written = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(written, INVALID_HANDLE_VALUE);
+    DWORD count = 0;
+    WriteFile(written, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr);
+    CloseHandle(written);
+    const InstrumentFile file = ReadInstrumentFile(path);
+    DeleteFileA(path);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error, std::string(path) + ": is not a text file (byte 0x90 at offset 2, line 1, not UTF-8)");
 }
 
 }  // namespace
@@ -257,6 +279,40 @@ TEST(InstrumentFile, ResourcesFarApartRepeatInAnotherCase) {
     text += " {\"resource\": \"vxi0::17::instr\"}]}";
     const InstrumentFile file = ParseInstrumentText(text, "lab.json");
     EXPECT_EQ(file.error, "lab.json:3002:15: duplicate resource \"vxi0::17::instr\" (also at line 19)");
+}
+
+}  // namespace
+
+namespace {
+
+// What macrorun needs of the file before the simulator reads it: the first
+// instrument's resource, wherever its key stands, read no further.
+TEST(InstrumentFile, TheFirstResourceIsFoundWithoutReadingOn) {
+    const struct {
+        const char* text;
+        const char* resource;
+    } cases[] = {
+        {R"({"visasim": 1, "instruments": [{"resource": "VXI0::1::INSTR"}, {"resource": "B"}]})", "VXI0::1::INSTR"},
+        {R"({"description": {"resource": "no"}, "instruments": [{"registers": [{"name": "resource",
+            "address": 0, "width": 8, "description": "resource"}], "resource": "LATE"}]})",
+         "LATE"},
+        {R"({"instruments": [{"resource": "FIRST"}, ]]] not JSON from here)", "FIRST"},
+        {R"({"instruments": [{"space": "A16"}, {"resource": "SECOND"}]})", ""},
+        {R"({"instruments": []})", ""},
+        {R"({"instruments": [{"resource": 5}]})", ""},
+        {R"({"visasim": 1, "instruments": [{"resource": tru)", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FirstResourceInText(c.text), c.resource) << c.text;
+    }
+}
+
+// Nesting that no instrument file has is refused at its place, however deep.
+TEST(InstrumentFile, NestingOfAHundredThousandLevelsIsRefusedWithoutExhaustingTheStack) {
+    const std::string text = "{\"visasim\": 1, \"description\": " + std::string(100000, '[') +
+                             std::string(100000, ']') + ", \"instruments\": []}";
+    EXPECT_EQ(ParseInstrumentText(text, "lab.json").error, "lab.json:1:94: nests deeper than 64 levels");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The shipped instruments, each twice: "SIM::SOFTWARE::n" without native
-// macros and "SIM::NATIVE::n" with them.
+// macros and "SIM::NATIVE::n" with them, without their aliases.
 Json Twins(const Json& shipped) {
     Json file = {{"visasim", 1}, {"instruments", Json::array()}};
     for (size_t i = 0; i < shipped["instruments"].size(); ++i) {

@@ -88,6 +88,82 @@ TEST_F(MacrorunSim, ARefusedFileIsAUsageErrorThatNamesItsPlace) {
     EXPECT_EQ(traceAlone.exitCode, 2u) << "--sim-trace needs --sim";
 }
 
+// As for the macro file: an instrument file that cannot be opened (missing,
+// or a folder) is refused by the machine, exit 1; one that is wrong is
+// wrong usage, exit 2.
+TEST_F(MacrorunSim, AnInstrumentFileThatCannotBeOpenedIsRefusedNotWrongUsage) {
+    const std::string missing = TestFilePath("no-such-instruments.json");
+    for (const std::string& file : {missing, ProgramFolder()}) {
+        SCOPED_TRACE(file);
+        const ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", file, "--json"});
+        EXPECT_EQ(result.exitCode, 1u) << result.output << result.errors;
+        const nlohmann::json out = nlohmann::json::parse(result.output);
+        EXPECT_EQ(out["error"]["kind"], "open");
+        EXPECT_EQ(out["error"]["message"].get<std::string>().rfind(file + ": cannot be opened", 0), 0u)
+            << out.dump();
+    }
+    const std::string wrong = TestFilePath("instruments.json");
+    WriteTextFile(wrong, "{\"visasim\": 1, \"instruments\": [{}]}");
+    const ProgramResult refused = Macrorun({Sample("status_poll.macro"), "--sim", wrong, "--json"});
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_EQ(nlohmann::json::parse(refused.output)["error"]["kind"], "usage");
+}
+
+// The simulator checks the file once, when macrorun opens its resource
+// manager: a file with no instrument is a usage error, unless it is wrong
+// as well, which is named first; a trace that cannot be opened is refused
+// by the machine.
+TEST_F(MacrorunSim, TheSimulatorsOneCheckOfTheFileDecidesTheExitCode) {
+    const std::string file = TestFilePath("instruments.json");
+    WriteTextFile(file, "{\"visasim\": 1, \"instruments\": []}");
+    ProgramResult result = Macrorun({Sample("status_poll.macro"), "--sim", file});
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(Lines(result.errors), std::vector<std::string>{"macrorun: " + file + " describes no instrument"});
+
+    WriteTextFile(file, "{\"visasim\": 1, \"instruments\": [],\n \"extra\": 1}");
+    result = Macrorun({Sample("status_poll.macro"), "--sim", file});
+    EXPECT_EQ(result.exitCode, 2u);
+    EXPECT_EQ(Lines(result.errors), std::vector<std::string>{"macrorun: " + file +
+                                                             ":2:2: unknown key \"extra\" in the file (known: "
+                                                             "visasim, instruments, description)"});
+
+    result = Macrorun({Sample("status_poll.macro"), "--sim", shipped_, "--sim-trace", "C:\\no such folder\\t.jsonl",
+                       "--json"});
+    EXPECT_EQ(result.exitCode, 1u) << result.output << result.errors;
+    const nlohmann::json out = nlohmann::json::parse(result.output);
+    EXPECT_EQ(out["error"]["kind"], "open");
+    EXPECT_EQ(out["error"]["message"].get<std::string>().rfind("MACROEXT_SIM_TRACE: the trace file C:\\no such folder", 0),
+              0u)
+        << out.dump();
+}
+
+// On the software path a read cannot report a bus error: a wait on an
+// address where no register is "succeeds" on all ones. The simulator saw
+// them, and macrorun --sim says so and fails.
+TEST_F(MacrorunSim, BusErrorsTheListCannotSeeAreReportedAndFailTheRun) {
+    const std::string macro = TestFilePath("missing.macro");
+    WriteTextFile(macro, "peek16 0x06 -> status\nwait16 0x40 mask=0xFFFF value=0xFFFF\npoke8 0x06 0x01\n");
+    const ProgramResult json = Macrorun({macro, "--sim", shipped_, "--json"});
+    EXPECT_EQ(json.exitCode, 1u) << json.output << json.errors;
+    const nlohmann::json out = nlohmann::json::parse(json.output);
+    EXPECT_EQ(out["statusName"], "VI_SUCCESS_SYNC");
+    EXPECT_EQ(out["busErrors"]["count"], 2);
+    EXPECT_EQ(out["busErrors"]["first"]["op"], "peek16");
+    EXPECT_EQ(out["busErrors"]["first"]["address"], "0x40");
+    EXPECT_EQ(out["busErrors"]["first"]["reason"], "no register");
+    EXPECT_EQ(out["error"]["kind"], "bus");
+    const ProgramResult text = Macrorun({macro, "--sim", shipped_});
+    EXPECT_EQ(text.exitCode, 1u);
+    EXPECT_NE(text.errors.find("macrorun: the simulator saw 2 bus errors, the first a peek16 at 0x40 (no register)"),
+              std::string::npos)
+        << text.errors;
+    DeleteFileA(macro.c_str());
+
+    const ProgramResult clean = Macrorun({Sample("status_poll.macro"), "--sim", shipped_, "--json"});
+    EXPECT_EQ(clean.exitCode, 0u) << clean.output << clean.errors;
+    EXPECT_EQ(nlohmann::json::parse(clean.output)["busErrors"]["count"], 0);
+}
+
 }  // namespace
 
 namespace {

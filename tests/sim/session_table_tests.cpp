@@ -129,16 +129,35 @@ TEST(SessionTable, AnObjectFoundStaysValidWhenClosedMeanwhile) {
     EXPECT_EQ(*found, 42);
 }
 
-TEST(SessionTable, NumbersWhereListsTheMatchingOpenObjects) {
+TEST(SessionTable, ForEachWhereVisitsTheMatchingOpenObjects) {
     Table table;
     const uint32_t one = table.Add(Value(1));
     const uint32_t two = table.Add(Value(2));
     const uint32_t other = table.Add(Value(1));
     table.Remove(other);
-    const std::vector<uint32_t> ones = table.NumbersWhere([](const int& value) { return value == 1; });
+    std::vector<uint32_t> ones;
+    table.ForEachWhere([](const int& value) { return value == 1; }, [&ones](uint32_t number) { ones.push_back(number); });
     ASSERT_EQ(ones.size(), 1u);
     EXPECT_EQ(ones[0], one);
     EXPECT_NE(table.Find(two), nullptr);
+}
+
+// What it does with a number may close it, and others: the table is not
+// held while it acts.
+TEST(SessionTable, ForEachWhereMayCloseWhatItVisits) {
+    Table table;
+    std::vector<uint32_t> numbers;
+    for (int i = 0; i < 10; ++i) {
+        numbers.push_back(table.Add(Value(i % 2)));
+    }
+    int closed = 0;
+    table.ForEachWhere([](const int& value) { return value == 1; }, [&](uint32_t number) {
+        closed += table.Remove(number) != nullptr ? 1 : 0;
+    });
+    EXPECT_EQ(closed, 5);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_EQ(table.Find(numbers[i]) != nullptr, i % 2 == 0);
+    }
 }
 
 // Threads that open, use and close their own objects while another one calls

@@ -124,16 +124,16 @@ const RefusedCase kNotSimulatedCases[] = {
             static_cast<ViBusAddress>(reinterpret_cast<uintptr_t>(b.bytes)), VI_WIDTH_16, 4, &b.job),
     REFUSED(viMoveAsyncEx, kNotSimulated, VI_A16_SPACE, 0, VI_WIDTH_16, VI_LOCAL_SPACE,
             reinterpret_cast<uintptr_t>(b.bytes), VI_WIDTH_16, 4, &b.job),
-    REFUSED(viMapTrigger, kNotSimulated, 0 /*TTL0*/, 1 /*TTL1*/, VI_NULL),
-    REFUSED(viUnmapTrigger, kNotSimulated, 0 /*TTL0*/, 1 /*TTL1*/),
-    REFUSED(viAssertUtilSignal, kNotSimulated, 1 /*assert SYSRESET*/),
-    REFUSED(viAssertIntrSignal, kNotSimulated, 1 /*IRQ1*/, 0x1234),
-    REFUSED(viGpibControlREN, kNotSimulated, 1 /*assert*/),
-    REFUSED(viGpibControlATN, kNotSimulated, 1 /*assert*/),
+    REFUSED(viMapTrigger, kNotSimulated, VI_TRIG_TTL0, VI_TRIG_TTL1, VI_NULL),
+    REFUSED(viUnmapTrigger, kNotSimulated, VI_TRIG_TTL0, VI_TRIG_TTL1),
+    REFUSED(viAssertUtilSignal, kNotSimulated, VI_UTIL_ASSERT_SYSRESET),
+    REFUSED(viAssertIntrSignal, kNotSimulated, VI_ASSERT_IRQ1, 0x1234),
+    REFUSED(viGpibControlREN, kNotSimulated, VI_GPIB_REN_ASSERT),
+    REFUSED(viGpibControlATN, kNotSimulated, VI_GPIB_ATN_ASSERT),
     REFUSED0(viGpibSendIFC, kNotSimulated),
     REFUSED(viGpibCommand, kNotSimulated, b.bytes, 2, &b.count),
-    REFUSED(viGpibPassControl, kNotSimulated, 5, 0xFFFF /*no secondary address*/),
-    REFUSED(viVxiCommandQuery, kNotSimulated, 0x0202 /*16-bit command, 16-bit response*/, 0xCDFF, &b.count),
+    REFUSED(viGpibPassControl, kNotSimulated, 5, VI_NO_SEC_ADDR),
+    REFUSED(viVxiCommandQuery, kNotSimulated, VI_VXI_CMD16_RESP16, 0xCDFF, &b.count),
     REFUSED(viTerminate, kNotSimulated, VI_NULL, 1),
 };
 
@@ -142,7 +142,7 @@ const RefusedCase kMessageCases[] = {
     REFUSED(viWrite, kNotMessageBased, b.bytes, 4, &b.count),
     REFUSED(viReadToFile, kNotMessageBased, "visasim-never-written.bin", 16, &b.count),
     REFUSED(viWriteFromFile, kNotMessageBased, "visasim-never-read.bin", 16, &b.count),
-    REFUSED(viAssertTrigger, kNotMessageBased, 0 /*default protocol*/),
+    REFUSED(viAssertTrigger, kNotMessageBased, VI_TRIG_PROT_DEFAULT),
     REFUSED(viReadSTB, kNotMessageBased, &b.word),
     REFUSED0(viClear, kNotMessageBased),
     REFUSED(viSetBuf, kNotMessageBased, VI_READ_BUF, 4096),
@@ -184,7 +184,9 @@ protected:
     }
     void TearDown() override {
         if (sim_.module != nullptr) {
-            sim_.close(manager_);
+            if (manager_ != 0) {
+                sim_.close(manager_);
+            }
             FreeLibrary(sim_.module);
         }
         DeleteFileA(tracePath_.c_str());
@@ -200,8 +202,13 @@ protected:
         }
         return true;
     }
-    // The trace's lines of the operation.
+    // The trace's lines of the operation, read once the resource manager is
+    // closed: the trace file then ends at its last line.
     std::vector<nlohmann::json> TracedLines() {
+        if (manager_ != 0) {
+            EXPECT_EQ(sim_.close(manager_), VI_SUCCESS);
+            manager_ = 0;
+        }
         std::vector<nlohmann::json> lines;
         for (const std::string& line : Lines(ReadTraceText(tracePath_))) {
             nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);

@@ -71,6 +71,7 @@ struct HandlerRecord {
     HANDLE release = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // set: the handler returns at once
     SimLibrary* sim = nullptr;
     bool closeOwnSession = false;
+    ViSession closeManager = 0;  // closed by the handler when set
     std::atomic<ViStatus> closeStatus{0};
     ~HandlerRecord() {
         CloseHandle(called);
@@ -101,6 +102,9 @@ ViStatus _VI_FUNCH RecordingHandler(ViSession vi, ViEventType type, ViEvent cont
     if (record.closeOwnSession) {
         record.closeStatus = record.sim->close(vi);
     }
+    if (record.closeManager != 0) {
+        record.closeStatus = record.sim->close(record.closeManager);
+    }
     ++record.calls;
     SetEvent(record.called);
     WaitForSingleObject(record.release, INFINITE);
@@ -118,6 +122,11 @@ ViStatus _VI_FUNCH FirstInstalled(ViSession, ViEventType, ViEvent, ViAddr) {
 }
 
 std::atomic<int> g_counted{0};
+
+ViStatus _VI_FUNCH SetsItsEvent(ViSession, ViEventType, ViEvent, ViAddr user) {
+    SetEvent(static_cast<HANDLE>(user));
+    return VI_SUCCESS;
+}
 
 ViStatus _VI_FUNCH CountingHandler(ViSession, ViEventType, ViEvent, ViAddr) {
     ++g_counted;
@@ -180,6 +189,9 @@ protected:
         if (sim_.module != nullptr) {
             FreeLibrary(sim_.module);
         }
+        if (markerCalled_ != nullptr) {
+            CloseHandle(markerCalled_);
+        }
         DeleteFileA(tracePath_.c_str());
         DeleteFileA(TestFilePath("instruments.json").c_str());
     }
@@ -196,6 +208,19 @@ protected:
     ViStatus WaitNow(ViEventType type, ViEventType& outType, ViEvent& context, ViSession session = 0) {
         return events_.wait(session != 0 ? session : session_, type, VI_TMO_IMMEDIATE, &outType, &context);
     }
+    // Returns once every handler call posted before it has been made (or
+    // skipped): the handlers' calls are made one after another, in order,
+    // and this posts one more, on another instrument, and waits for it.
+    void DrainHandlers() {
+        if (marker_ == 0) {
+            marker_ = Open("VXI0::25::INSTR");
+            markerCalled_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+            ASSERT_EQ(events_.install(marker_, VI_EVENT_VXI_VME_INTR, SetsItsEvent, markerCalled_), VI_SUCCESS);
+            ASSERT_EQ(events_.enable(marker_, VI_EVENT_VXI_VME_INTR, VI_HNDLR, VI_NULL), VI_SUCCESS);
+        }
+        Raise(0x0001, marker_);
+        ASSERT_EQ(WaitForSingleObject(markerCalled_, 10000), WAIT_OBJECT_0);
+    }
     std::vector<std::string> TraceLines() { return Lines(ReadTextFile(tracePath_)); }
     size_t TraceCount(const std::string& part) {
         size_t count = 0;
@@ -209,6 +234,8 @@ protected:
     EventFunctions events_;
     ViSession manager_ = 0;
     ViSession session_ = 0;
+    ViSession marker_ = 0;
+    HANDLE markerCalled_ = nullptr;
     std::string tracePath_;
     HandlerRecord record_;
 };
@@ -311,7 +338,29 @@ TEST_F(VisasimEvents, WaitsRefuseWhatIsNotEnabledAndTimeOutWhenNothingComes) {
     Raise(kRaiseInterrupt);  // not enabled for the queue: not kept
     ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_VME_INTR, VI_QUEUE, VI_NULL), VI_SUCCESS);
     EXPECT_EQ(WaitNow(VI_EVENT_VXI_VME_INTR, type, context), VI_ERROR_TMO);
-    EXPECT_EQ(events_.wait(manager_, VI_EVENT_VXI_SIGP, 0, &type, &context), VI_ERROR_INV_OBJECT);
+}
+
+// A resource manager and an event context have no events; a closed number is no object.
+TEST_F(VisasimEvents, ObjectsWithoutEventsAndClosedSessionsAreRefused) {
+    ViEventType type = 0;
+    ViEvent context = 0;
+    EXPECT_EQ(events_.wait(manager_, VI_EVENT_VXI_SIGP, 0, &type, &context), VI_ERROR_INV_EVENT);
+    EXPECT_EQ(events_.enable(manager_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_ERROR_INV_EVENT);
+    EXPECT_EQ(events_.install(manager_, VI_EVENT_VXI_SIGP, RecordingHandler, &record_), VI_ERROR_INV_EVENT);
+    ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_SUCCESS);
+    Raise(kRaiseSignal);
+    ASSERT_EQ(WaitNow(VI_EVENT_VXI_SIGP, type, context), VI_SUCCESS);
+    EXPECT_EQ(events_.enable(context, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_ERROR_INV_EVENT);
+    // Closing the session closes its context.
+    ASSERT_EQ(sim_.close(session_), VI_SUCCESS);
+    EXPECT_EQ(sim_.close(context), VI_ERROR_INV_OBJECT);
+    for (const ViStatus status :
+         {events_.enable(session_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), events_.disable(session_, VI_EVENT_VXI_SIGP, VI_QUEUE),
+          events_.discard(session_, VI_EVENT_VXI_SIGP, VI_QUEUE), events_.wait(session_, VI_EVENT_VXI_SIGP, 0, &type, &context),
+          events_.install(session_, VI_EVENT_VXI_SIGP, RecordingHandler, &record_),
+          events_.uninstall(session_, VI_EVENT_VXI_SIGP, nullptr, nullptr)}) {
+        EXPECT_EQ(status, VI_ERROR_INV_OBJECT);
+    }
 }
 
 TEST_F(VisasimEvents, AWaitWithoutAContextTakesTheEventAndLeavesNoObject) {
@@ -396,7 +445,6 @@ TEST_F(VisasimEvents, EnableDisableAndDiscardAnswerAsTheStandardSays) {
     EXPECT_EQ(WaitNow(VI_EVENT_VXI_SIGP, type, context), VI_SUCCESS);
     sim_.close(context);
     EXPECT_EQ(events_.disable(session_, VI_EVENT_TRIG, VI_QUEUE), VI_ERROR_INV_EVENT);
-    EXPECT_EQ(events_.enable(manager_, VI_EVENT_VXI_SIGP, VI_QUEUE, VI_NULL), VI_ERROR_INV_OBJECT);
 }
 
 TEST_F(VisasimEvents, AHandlerIsCalledOnTheSimulatorsThreadWithTheSessionTypeContextAndUserValue) {
@@ -471,7 +519,7 @@ TEST_F(VisasimEvents, ASuspendedHandlerGetsWhatCameMeanwhileWhenEnabledAgain) {
     ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_SIGP, VI_SUSPEND_HNDLR, VI_NULL), VI_SUCCESS);
     Raise(kRaiseSignal);
     Raise(kRaiseSignal);
-    EXPECT_EQ(WaitForSingleObject(record_.called, 100), WAIT_TIMEOUT);
+    DrainHandlers();
     EXPECT_EQ(record_.calls.load(), 0);
     ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_SIGP, VI_HNDLR, VI_NULL), VI_SUCCESS);
     for (int i = 0; i < 2000 && record_.calls.load() < 2; ++i) {
@@ -489,7 +537,7 @@ TEST_F(VisasimEvents, AnEventWaitingForTheHandlerIsNotHandledOnceTheHandlerIsDis
     Raise(kRaiseSignal);  // waits behind the running handler
     ASSERT_EQ(events_.disable(session_, VI_EVENT_VXI_SIGP, VI_HNDLR), VI_SUCCESS);
     SetEvent(record_.release);
-    Sleep(100);
+    DrainHandlers();
     EXPECT_EQ(record_.calls.load(), 1);
 }
 
@@ -509,7 +557,7 @@ TEST_F(VisasimEvents, CloseWaitsForTheRunningHandlerAndNoHandlerRunsAfterIt) {
     WaitForSingleObject(releaser, INFINITE);
     CloseHandle(releaser);
     Raise(kRaiseSignal, other);
-    Sleep(100);
+    DrainHandlers();
     EXPECT_EQ(record_.calls.load(), 1);
 }
 
@@ -522,6 +570,29 @@ TEST_F(VisasimEvents, AHandlerThatClosesItsOwnSessionDoesNotDeadlock) {
     EXPECT_EQ(record_.closeStatus.load(), VI_SUCCESS);
     uint16_t value = 0;
     EXPECT_EQ(sim_.in16(session_, VI_A16_SPACE, 0x04, &value), VI_ERROR_INV_OBJECT);
+}
+
+// The last resource manager closed from inside a handler: the handler's
+// thread cannot wait for itself, so it ends once the handler returns, and
+// then the library can go.
+TEST_F(VisasimEvents, AHandlerThatClosesTheLastManagerEndsTheThreadsWithoutDeadlock) {
+    record_.closeManager = manager_;
+    ASSERT_EQ(events_.install(session_, VI_EVENT_VXI_VME_INTR, RecordingHandler, &record_), VI_SUCCESS);
+    ASSERT_EQ(events_.enable(session_, VI_EVENT_VXI_VME_INTR, VI_HNDLR, VI_NULL), VI_SUCCESS);
+    Raise(kRaiseLaterInterrupt);  // the timer thread runs too
+    Raise(kRaiseInterrupt);
+    ASSERT_EQ(WaitForSingleObject(record_.called, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(record_.closeStatus.load(), VI_SUCCESS);
+    manager_ = 0;
+    uint16_t value = 0;
+    EXPECT_EQ(sim_.in16(session_, VI_A16_SPACE, 0x04, &value), VI_ERROR_INV_OBJECT);
+    const std::string path = SimFolder() + "\\visa32.dll";
+    FreeLibrary(sim_.module);
+    sim_.module = nullptr;
+    for (int i = 0; i < 1000 && GetModuleHandleA(path.c_str()) != nullptr; ++i) {
+        Sleep(5);  // the handler's thread ends after the handler returned
+    }
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
 }
 
 TEST_F(VisasimEvents, AWaitOnASessionClosedMeanwhileReturns) {

@@ -1,6 +1,7 @@
 // The command line as a user meets it: help, version, and wrong usage.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ TEST(SuitecfgCommandLine, HelpListsEveryCommandAndTheExitCodes) {
     EXPECT_NE(run.out.find("Exit codes: 0 done; 1 the machine refused or lacks something"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("; 2 wrong input that cannot succeed as given"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("; 130\ninterrupted (Ctrl+C), after the change under way was made whole or put back"),
+              std::string::npos)
+        << run.out;
+    // What a backup holds: every setting that can be set, stored or not.
+    EXPECT_NE(run.out.find("every setting that can be set, stored or not, and both alias tables"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("and -h is --help"), std::string::npos) << run.out;
     // Where the guide is in the package as it was unpacked or installed.
     EXPECT_NE(run.out.find("The user's guide is share\\doc\\macroext\\GUIDE.md below the folder"),
@@ -78,6 +85,21 @@ TEST_P(SuitecfgUsage, IsRefusedWithExitCodeTwo) {
     EXPECT_EQ(run.err.rfind("suitecfg: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
     EXPECT_LT(run.err.size(), 400u) << "a message that echoes long input in full";
+}
+
+// Under --json even a command line that does not parse answers with one
+// object: its "error" says the kind and the message of standard error.
+TEST(SuitecfgCommandLine, WrongUsageWithJsonGivesTheErrorObject) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"get", "--json"}, {"gpib", "zero", "--json"}, {"show", "--json", "--color"}}) {
+        SuitecfgRun run = Suitecfg(args);
+        EXPECT_EQ(run.exitCode, 2u) << Describe(run);
+        const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(json.is_object()) << run.out;
+        ASSERT_TRUE(json.contains("error")) << run.out;
+        EXPECT_EQ(json["error"]["kind"], "usage");
+        EXPECT_EQ("suitecfg: " + json["error"]["message"].get<std::string>() + "\n", run.err);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

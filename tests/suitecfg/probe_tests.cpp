@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <thread>
 
@@ -61,8 +63,20 @@ TEST_F(SuitecfgGpib, NoUsableLibraryIsNotFound) {
         EXPECT_EQ(run.exitCode, 1u) << variant << ": " << Describe(run);
         EXPECT_NE(run.out.find("GPIB-32 library  not installed\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("GPIB0"), std::string::npos) << run.out;
-        EXPECT_EQ(run.err, "suitecfg: gpib: <A non-Zantrel 488 library is not installed.>\n");
+        EXPECT_EQ(run.err, "suitecfg: gpib: A non-Zantrel 488 library is not installed.\n");
     }
+}
+
+// Under --json the failure is in the object too, after what was found.
+TEST_F(SuitecfgGpib, NoLibraryUnderJsonGivesTheErrorObject) {
+    SuitecfgRun run = SuitecfgBesideLibraries(Gpib32DoubleFolder("none"), {"gpib", "0", "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << Describe(run);
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << run.out;
+    EXPECT_EQ(json["installed"], false);
+    EXPECT_EQ(json["error"], (nlohmann::json{{"kind", "refused"},
+                                             {"message", "gpib: A non-Zantrel 488 library is not installed."}}));
+    EXPECT_EQ(run.err, "suitecfg: gpib: A non-Zantrel 488 library is not installed.\n");
 }
 
 // The component that announces the suite ready, played by the test.

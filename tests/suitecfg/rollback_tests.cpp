@@ -5,12 +5,14 @@
 // fail.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness/import_patch.h"
 #include "tests/harness/text_lines.h"
 #include "tests/suitecfg/suitecfg_test_support.h"
 #include "tools/suitecfg/commands.h"
+#include "tools/suitecfg/console_interrupts.h"
 
 namespace {
 
@@ -32,7 +34,35 @@ ImportPatch* setWidePatch = nullptr;
 ImportPatch* deleteWidePatch = nullptr;
 ImportPatch* queryWidePatch = nullptr;
 
+// The value whose write the user interrupts (Ctrl+C, then the console is
+// closed), just before it is made; the write itself goes through.
+std::string interruptedValue;
+// Whether the closing console's handler was still held back while the
+// import went on.
+bool closeHeldWhileChanging = false;
+HANDLE closingConsole = nullptr;
+
+DWORD WINAPI CloseTheConsole(void*) {
+    HeldConsoleControl(CTRL_CLOSE_EVENT);
+    return 0;
+}
+
+void InterruptAt(const wchar_t* name) {
+    if (name == nullptr || interruptedValue.empty() || interruptedValue != testreg::Narrow(name)) {
+        return;
+    }
+    interruptedValue.clear();
+    // As Windows calls the handler: on a thread of its own, for each event.
+    std::thread ctrlC([] { HeldConsoleControl(CTRL_C_EVENT); });
+    ctrlC.join();
+    closingConsole = CreateThread(nullptr, 0, CloseTheConsole, nullptr, 0, nullptr);
+    // Windows ends the process once the close handler returns: it must not
+    // return while the change is under way.
+    closeHeldWhileChanging = WaitForSingleObject(closingConsole, 200) == WAIT_TIMEOUT;
+}
+
 bool Fails(const wchar_t* name) {
+    InterruptAt(name);
     if (name == nullptr || failingValue != testreg::Narrow(name)) {
         return false;
     }
@@ -68,6 +98,9 @@ LONG WINAPI FailingQueryW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type
 }
 
 LONG WINAPI FailingSet(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+    if (name != nullptr) {
+        InterruptAt(testreg::Widen(name).c_str());
+    }
     if (failingQuery == 0 && name != nullptr && failingValue == name) {
         return ERROR_KEY_DELETED;
     }
@@ -82,6 +115,42 @@ LONG WINAPI FailingDelete(HKEY key, LPCSTR name) {
     using Delete = LONG(WINAPI*)(HKEY, LPCSTR);
     return reinterpret_cast<Delete>(deletePatch->original())(key, name);
 }
+
+// The registry calls of this program patched as above for the duration.
+class RegistryPatches {
+public:
+    RegistryPatches()
+        : setWide_(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW", reinterpret_cast<void*>(FailingSetW)),
+          deleteWide_(GetModuleHandleW(nullptr), "advapi32.dll", "RegDeleteValueW",
+                      reinterpret_cast<void*>(FailingDeleteW)),
+          queryWide_(GetModuleHandleW(nullptr), "advapi32.dll", "RegQueryValueExW",
+                     reinterpret_cast<void*>(FailingQueryW)),
+          set_(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(FailingSet)),
+          delete_(GetModuleHandleW(nullptr), "advapi32.dll", "RegDeleteValueA", reinterpret_cast<void*>(FailingDelete)) {
+        setWidePatch = &setWide_;
+        deleteWidePatch = &deleteWide_;
+        queryWidePatch = &queryWide_;
+        setPatch = &set_;
+        deletePatch = &delete_;
+    }
+    ~RegistryPatches() {
+        failingValue.clear();
+        failingQuery = 0;
+        otherProgramWrites = false;
+        interruptedValue.clear();
+    }
+    bool installed() const {
+        return setWide_.installed() && deleteWide_.installed() && queryWide_.installed() && set_.installed() &&
+               delete_.installed();
+    }
+
+private:
+    ImportPatch setWide_;
+    ImportPatch deleteWide_;
+    ImportPatch queryWide_;
+    ImportPatch set_;
+    ImportPatch delete_;
+};
 
 // Standard error of this process into a file, for the duration.
 class ErrorCapture {
@@ -151,25 +220,8 @@ TEST_P(SuitecfgRollback, PutsBackWhatTheImportHadChanged) {
     failingValue = GetParam().value;
     failingQuery = GetParam().query;
     otherProgramWrites = GetParam().otherProgramWrites;
-    ImportPatch setWide(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExW",
-                        reinterpret_cast<void*>(FailingSetW));
-    ImportPatch deleteWide(GetModuleHandleW(nullptr), "advapi32.dll", "RegDeleteValueW",
-                           reinterpret_cast<void*>(FailingDeleteW));
-    ImportPatch queryWide(GetModuleHandleW(nullptr), "advapi32.dll", "RegQueryValueExW",
-                          reinterpret_cast<void*>(FailingQueryW));
-    ASSERT_TRUE(setWide.installed());
-    ASSERT_TRUE(deleteWide.installed());
-    ASSERT_TRUE(queryWide.installed());
-    setWidePatch = &setWide;
-    deleteWidePatch = &deleteWide;
-    queryWidePatch = &queryWide;
-    ImportPatch set(GetModuleHandleW(nullptr), "advapi32.dll", "RegSetValueExA", reinterpret_cast<void*>(FailingSet));
-    ImportPatch remove(GetModuleHandleW(nullptr), "advapi32.dll", "RegDeleteValueA",
-                       reinterpret_cast<void*>(FailingDelete));
-    ASSERT_TRUE(set.installed());
-    ASSERT_TRUE(remove.installed());
-    setPatch = &set;
-    deletePatch = &remove;
+    RegistryPatches patches;
+    ASSERT_TRUE(patches.installed());
     int exitCode = 0;
     std::string err;
     {
@@ -216,5 +268,138 @@ INSTANTIATE_TEST_SUITE_P(
                      "stopped: alias old in Devices failed (registry status 1018); could not put back the table VISADevices it created (it holds entries the change did not write)",
                      0, true}),
     [](const testing::TestParamInfo<FailingWrite>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Ctrl+C and then a closing console in the middle of an import: the import
+// puts back what it had written and ends with 130, and the closing
+// console's handler (after which Windows ends the process) returns only
+// once that is done.
+TEST_F(SuitecfgTest, AnInterruptedImportIsPutBackWhole) {
+    InstallSuite();
+    StoreDword(kConfigKey, "Gpib32Status", 4);
+    StoreText(kConfigKey, "TessalineVisaPresent", "1");
+    StoreDword(kConfigKey, "VLVisaPresent", 0);
+    StoreText(kVisaInfoKey, "Logging", "bexl");
+    StoreText(kDevicesKey, "old", "GPIB0::9::INSTR");
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    Request request;
+    request.command = Command::kImport;
+    request.file = ScratchFile("import.json",
+                               "{\"suitecfgExport\": 4, \"configKeyPath\": "
+                               "\"SOFTWARE\\\\Zantrel\\\\Tessaline\\\\CurrentVersion\", "
+                               "\"settings\": {\"Gpib32Status\": 5, \"RmDialogHidden\": 2, "
+                               "\"TessalineVisaPresent\": 0, \"Logging\": \"ODS\"}, \"aliases\": "
+                               "{\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}");
+    RegistryPatches patches;
+    ASSERT_TRUE(patches.installed());
+    interruptedValue = "Logging";
+    closeHeldWhileChanging = false;
+    int exitCode = 0;
+    std::string err;
+    {
+        ErrorCapture capture(ScratchPath("stderr.txt"));
+        exitCode = RunImport(request);
+        err = capture.Text();
+    }
+    ASSERT_NE(closingConsole, nullptr) << "the import never wrote Logging";
+    EXPECT_EQ(WaitForSingleObject(closingConsole, 10000), WAIT_OBJECT_0) << "the close handler still waits";
+    CloseHandle(closingConsole);
+    closingConsole = nullptr;
+    EXPECT_TRUE(closeHeldWhileChanging);
+    EXPECT_EQ(exitCode, 130);
+    EXPECT_EQ(err, "suitecfg: import: interrupted; the 5 changes made before were put back\n");
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+// Ctrl+C while an export reads the machine (here as the VISA flag's getter
+// stores 1, which the export puts back): no file, the machine as it was,
+// and 130.
+TEST_F(SuitecfgTest, AnInterruptedExportWritesNoFile) {
+    InstallSuite();
+    StoreText(kConfigKey, "Gpib32Status", "4");
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    Request request;
+    request.command = Command::kExport;
+    request.file = ScratchPath("interrupted.json");
+    RegistryPatches patches;
+    ASSERT_TRUE(patches.installed());
+    interruptedValue = "TessalineVisaPresent";
+    int exitCode = 0;
+    std::string err;
+    {
+        ErrorCapture capture(ScratchPath("stderr.txt"));
+        exitCode = RunExport(request);
+        err = capture.Text();
+    }
+    ASSERT_NE(closingConsole, nullptr) << "the export's read stored nothing";
+    EXPECT_EQ(WaitForSingleObject(closingConsole, 10000), WAIT_OBJECT_0);
+    CloseHandle(closingConsole);
+    closingConsole = nullptr;
+    EXPECT_TRUE(closeHeldWhileChanging);
+    EXPECT_EQ(exitCode, 130);
+    EXPECT_EQ(err, "suitecfg: export: interrupted: nothing written\n");
+    EXPECT_EQ(GetFileAttributesA(request.file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+// The disk fills while the export writes: the previous backup is still
+// there as it was, and nothing is left beside it.
+HANDLE stderrCapture = nullptr;
+ImportPatch* writeFilePatch = nullptr;
+
+BOOL WINAPI DiskFullWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (file != stderrCapture && GetFileType(file) == FILE_TYPE_DISK) {
+        // Half of it reaches the disk, then the disk is full.
+        using Write = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+        reinterpret_cast<Write>(writeFilePatch->original())(file, data, size / 2, written, overlapped);
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    using Write = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    return reinterpret_cast<Write>(writeFilePatch->original())(file, data, size, written, overlapped);
+}
+
+TEST_F(SuitecfgTest, AnExportThatFailsHalfWayLeavesThePreviousBackup) {
+    InstallSuite();
+    StoreText(kConfigKey, "Gpib32Status", "4");
+    const std::string previous = "{\"the last good backup\": true}\n";
+    const std::string file = ScratchFile("lab.json", previous);
+    Request request;
+    request.command = Command::kExport;
+    request.file = file;
+    ImportPatch writeFile(GetModuleHandleW(nullptr), "kernel32.dll", "WriteFile",
+                          reinterpret_cast<void*>(DiskFullWriteFile));
+    ASSERT_TRUE(writeFile.installed());
+    writeFilePatch = &writeFile;
+    int exitCode = 0;
+    std::string err;
+    {
+        ErrorCapture capture(ScratchPath("stderr.txt"));
+        stderrCapture = GetStdHandle(STD_ERROR_HANDLE);
+        exitCode = RunExport(request);
+        err = capture.Text();
+    }
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(err.find("export: cannot write '" + file + "': "), std::string::npos) << err;
+    std::string content(previous.size() + 16, '\0');
+    HANDLE opened = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+    DWORD read = 0;
+    ReadFile(opened, &content[0], static_cast<DWORD>(content.size()), &read, nullptr);
+    CloseHandle(opened);
+    EXPECT_EQ(content.substr(0, read), previous);
+    // "lab.json.*" also finds lab.json itself, as Windows matches names.
+    const std::string name = file.substr(file.rfind('\\') + 1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((file + "*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        EXPECT_EQ(std::string(found.cFileName), name) << "left beside it";
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
 
 }  // namespace

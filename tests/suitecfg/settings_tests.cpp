@@ -285,6 +285,20 @@ TEST_F(SuitecfgSettings, TheMinimumVersionIsReadAsTheDriverGateReadsIt) {
     EXPECT_EQ(Suitecfg({"get", "1394VersionCheck"}).out, "(no minimum)\n");
 }
 
+// An unknown name under --json: the object names what was asked, and its
+// "error" carries the message of standard error.
+TEST_F(SuitecfgSettings, GetOfAnUnknownSettingWithJsonGivesTheErrorObject) {
+    InstallSuite();
+    SuitecfgRun run = Suitecfg({"get", "NoSuch", "--json"});
+    EXPECT_EQ(run.exitCode, 2u) << Describe(run);
+    const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << run.out;
+    EXPECT_EQ(json["name"], "NoSuch");
+    EXPECT_EQ(json["error"]["kind"], "usage");
+    EXPECT_EQ("suitecfg: " + json["error"]["message"].get<std::string>() + "\n", run.err);
+    EXPECT_NE(run.err.find("get: unknown setting 'NoSuch'"), std::string::npos) << run.err;
+}
+
 TEST_F(SuitecfgSettings, GetJsonGivesTheSettingAsShowJsonDoes) {
     InstallSuite();
     StoreText(kVisaInfoKey, "Logging", "ods");
@@ -330,18 +344,20 @@ TEST_P(SuitecfgReset, DeletesWhatTheSetterWritesAndTheDefaultIsReadAgain) {
     EXPECT_EQ(StoredText(kConfigKey, "Gpib32StatusSysWow64"), "7");
 }
 
+// The value before is described with what is stored when the suite's setter
+// would not have stored it so.
 INSTANTIATE_TEST_SUITE_P(
     Settings, SuitecfgReset,
     testing::Values(
         ResetCase{"gpib32status", {{kConfigKey, "Gpib32Status"}}, "Gpib32Status: 3 -> 99 (default)\n"},
-        ResetCase{"Logging", {{kVisaInfoKey, "Logging"}}, "Logging: OFF -> OFF (default)\n"},
+        ResetCase{"Logging", {{kVisaInfoKey, "Logging"}}, "Logging: OFF (stored as '3') -> OFF (default)\n"},
         ResetCase{"WaitForIOReadyMilliseconds",
                   {{kConfigKey, "WaitForIOReadyMilliseconds"}},
                   "WaitForIOReadyMilliseconds: 3 -> 240000 (default)\n"},
         ResetCase{"1394VersionCheck", {{kConfigKey, "1394VersionCheck"}},
-                  "1394VersionCheck: 3.0.0.0 -> (no minimum) (default)\n"},
+                  "1394VersionCheck: 3.0.0.0 (stored as '3') -> (no minimum) (default)\n"},
         // Stored as text, read as the bytes of "3".
-        ResetCase{"DefaultLockWait", {{kVisaInfoKey, "DefaultLockWait"}}, "DefaultLockWait: 51 -> 0 (default)\n"},
+        ResetCase{"DefaultLockWait", {{kVisaInfoKey, "DefaultLockWait"}}, "DefaultLockWait: 51 (stored as REG_SZ) -> 0 (default)\n"},
         ResetCase{"Gpib32Status", {}, "Gpib32Status: nothing is stored; the suite reads its default\n"}),
     [](const testing::TestParamInfo<ResetCase>& info) {
         return std::string(info.param.name) + (info.param.stored.empty() ? "NothingStored" : "");
@@ -353,9 +369,26 @@ TEST_F(SuitecfgSettings, ResetOfTheVisaFlagDeletesItsOlderNameToo) {
     StoreDword(kConfigKey, "VLVisaPresent", 0);
     SuitecfgRun run = Suitecfg({"reset", "TessalineVisaPresent"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    // Nothing stays stored: the read that shows the default puts back what
+    // the suite's getter stores on the way.
     EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kConfigKey, "VLVisaPresent"));
-    // Reading it stores the default again, as for every client of the suite.
-    EXPECT_EQ(run.out, "TessalineVisaPresent: 0 -> 1\n");
+    EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kConfigKey, "TessalineVisaPresent"));
+    EXPECT_EQ(run.out, "TessalineVisaPresent: 0 -> 1 (default)\n");
+    SuitecfgRun again = Suitecfg({"reset", "TessalineVisaPresent"});
+    ASSERT_EQ(again.exitCode, 0u) << Describe(again);
+    EXPECT_EQ(again.out, "TessalineVisaPresent: nothing is stored; the suite reads its default\n");
+}
+
+// Under its older name only, the flag is read (and shown) as the suite reads
+// it, and the reset deletes it without moving it first.
+TEST_F(SuitecfgSettings, ResetOfTheVisaFlagUnderItsOlderNameLeavesNothing) {
+    InstallSuite();
+    StoreDword(kConfigKey, "VLVisaPresent", 0);
+    SuitecfgRun run = Suitecfg({"reset", "TessalineVisaPresent"});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out, "TessalineVisaPresent: 0 -> 1 (default)\n");
+    EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kConfigKey, "VLVisaPresent"));
+    EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kConfigKey, "TessalineVisaPresent"));
 }
 
 TEST_F(SuitecfgSettings, ResetWithoutWriteRightsIsRefusedAndDeletesNothing) {
@@ -439,7 +472,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"set", std::string(10000, 'G'), "3"}, "(10000 characters); 'suitecfg show' lists the settings"},
         RefusalCase{{"set", "Gpib32Status\tx", "3"}, "unknown setting 'Gpib32Status\\tx'"},
         RefusalCase{{"get", "NoSuchSetting"}, "get: unknown setting 'NoSuchSetting'"},
-        RefusalCase{{"get", "NoSuchSetting", "--json"}, "get: unknown setting 'NoSuchSetting'"},
         RefusalCase{{"get", "IoControlStartupTimeoutMilliseconds"}, "holds no usable number of milliseconds", 1},
         RefusalCase{{"set", "WaitForIOReadyMilliseconds", "0"},
                     "'0' is out of range; accepted: a whole number of milliseconds from 1 to 2147483647"},

@@ -61,11 +61,13 @@ std::string SuitecfgPath() {
 
 namespace {
 
-SuitecfgRun Run(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+SuitecfgRun Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                bool utf16 = false) {
     ProgramRun run;
     run.program = program;
+    run.utf16Arguments = utf16;
     for (const std::string& arg : args) {
-        run.args.push_back(Utf8ToAnsi(arg));
+        run.args.push_back(utf16 ? arg : Utf8ToAnsi(arg));
     }
     run.timeoutMs = 30000;
     // The tool says something whenever it fails. A run that failed without a
@@ -96,6 +98,10 @@ SuitecfgRun Run(const std::string& program, const std::vector<std::string>& args
 
 SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input) {
     return Run(SuitecfgPath(), args, input);
+}
+
+SuitecfgRun SuitecfgUtf16(const std::vector<std::string>& args) {
+    return Run(SuitecfgPath(), args, std::string(), true);
 }
 
 SuitecfgRun SuitecfgBesideLibraries(const std::string& folder, const std::vector<std::string>& args) {

@@ -20,6 +20,10 @@ std::string SuitecfgPath();
 // given, is the tool's standard input.
 SuitecfgRun Suitecfg(const std::vector<std::string>& args, const std::string& input = std::string());
 
+// The same with the arguments in UTF-16, as a Unicode console passes what
+// was typed, whatever the ANSI code page holds.
+SuitecfgRun SuitecfgUtf16(const std::vector<std::string>& args);
+
 // The same, run from a copy of the tool installed beside the libraries in
 // `folder`, where it finds them.
 SuitecfgRun SuitecfgBesideLibraries(const std::string& folder, const std::vector<std::string>& args);

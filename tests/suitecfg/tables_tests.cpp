@@ -313,6 +313,40 @@ TEST_F(SuitecfgTables, AliasTextsOutsideTheAnsiCodePageAreShownWholeOrMarkedLoss
     EXPECT_EQ(whole.out.find("lossy"), std::string::npos) << whole.out;
 }
 
+// An entry whose name the ANSI code page cannot hold, written by another
+// program: listed by its name as it is (marked, as the suite cannot reach
+// it), looked up and deleted by that name through the UTF-16 registry calls.
+TEST_F(SuitecfgTables, AnEntryNamedOutsideTheAnsiCodePageIsListedLookedUpAndDeletedByItsName) {
+    InstallSuite();
+    StoreWideText(kDevicesKey, L"\u03a9meter", L"GPIB0::4::INSTR");
+    StoreText(kDevicesKey, "dmm", "GPIB0::22::INSTR");
+    const std::string name = "\xce\xa9meter";  // UTF-8
+
+    SuitecfgRun list = Suitecfg({"aliases", "--devices"});
+    ASSERT_EQ(list.exitCode, 0u) << Describe(list);
+    EXPECT_NE(list.out.find("Devices  " + name + " [lossy]"), std::string::npos) << list.out;
+
+    SuitecfgRun lookUp = SuitecfgUtf16({"alias", "--devices", name});
+    EXPECT_EQ(lookUp.exitCode, 0u) << Describe(lookUp);
+    EXPECT_EQ(lookUp.out, "GPIB0::4::INSTR\n");
+    EXPECT_NE(lookUp.err.find("cannot hold its name"), std::string::npos) << lookUp.err;
+
+    SuitecfgRun both = SuitecfgUtf16({"alias", name});
+    EXPECT_EQ(both.exitCode, 0u) << Describe(both);
+    EXPECT_EQ(LineStartingWith(both.out, "Devices "), "Devices      GPIB0::4::INSTR") << both.out;
+    EXPECT_EQ(LineStartingWith(both.out, "VISADevices "), "VISADevices  (no entry)") << both.out;
+
+    SuitecfgRun removed = SuitecfgUtf16({"alias", "--delete", name});
+    EXPECT_EQ(removed.exitCode, 0u) << Describe(removed);
+    EXPECT_EQ(removed.out, "Devices: " + name + " deleted\n");
+    EXPECT_FALSE(testreg::ValueExists(RegistryView::k64, kDevicesKey, testreg::Narrow(L"\u03a9meter")));
+    EXPECT_EQ(StoredText(kDevicesKey, "dmm"), "GPIB0::22::INSTR");
+
+    // Gone now: a name the tool would not store is wrong input again.
+    SuitecfgRun again = SuitecfgUtf16({"alias", "--delete", name});
+    EXPECT_EQ(again.exitCode, 2u) << Describe(again);
+}
+
 // The tables as one JSON object: texts whole where the suite reads them
 // whole, those the code page changed named by their JSON pointer, and null
 // for a text the suite cannot read.
@@ -412,7 +446,8 @@ TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
                               {"installed", true},
                               {"copyrightText", "Copyright (C) GPIB-32 double complete/gpib-32.dll"},
                               {"boards", {{"GPIB0", true}, {"GPIB7", true}}}}));
-    // No library: the same keys, exit code 1 and the reason on standard error.
+    // No library: the same keys, then the error; exit code 1 and the reason
+    // on standard error.
     run = SuitecfgBesideLibraries(Gpib32DoubleFolder("none"), {"gpib", "--json"});
     EXPECT_EQ(run.exitCode, 1u) << Describe(run);
     EXPECT_NE(run.err.find("suitecfg: gpib: "), std::string::npos) << run.err;
@@ -420,7 +455,9 @@ TEST_F(SuitecfgTables, GpibJsonGivesTheLibraryAndTheBoards) {
               (nlohmann::json{{"gpib32Status", 99},
                               {"installed", false},
                               {"copyrightText", nullptr},
-                              {"boards", nlohmann::json::object()}}));
+                              {"boards", nlohmann::json::object()},
+                              {"error",
+                               {{"kind", "refused"}, {"message", "gpib: A non-Zantrel 488 library is not installed."}}}}));
 }
 
 TEST_F(SuitecfgTables, InterfacesOnAnEmptyConfiguration) {

@@ -42,21 +42,23 @@ TEST_F(SuitecfgTransfer, ExportHoldsEverySettingThatHasASetterAndTheAliasTables)
     SuitecfgRun run = Suitecfg({"export"});
     ASSERT_EQ(run.exitCode, 0u) << Describe(run);
     nlohmann::json exported = nlohmann::json::parse(run.out);
-    EXPECT_EQ(exported["suitecfgExport"], 3);
+    EXPECT_EQ(exported["suitecfgExport"], 4);
     EXPECT_EQ(exported["configKeyPath"], kConfigKey);
-    // Not stored: null. Stored with a type other than the form's: the
-    // bytes as stored, so that a restore gives back exactly that.
+    // Not stored: null. Stored as the suite's setter stores it: the value.
+    // Stored otherwise (another type, or a text the setter would write in
+    // another way): the type and the text or bytes as stored, so that a
+    // restore gives back exactly that.
     EXPECT_EQ(exported["settings"],
               (nlohmann::json{{"Gpib32Status", {{"type", "REG_DWORD"}, {"data", "04 00 00 00"}}},
                               {"Gpib32StatusSysWow64", nullptr},
                               {"WaitForIOReadyMilliseconds", nullptr},
                               {"1394VersionCheck", nullptr},
-                              {"Zantrel488Enabled", true},
+                              {"Zantrel488Enabled", {{"type", "REG_SZ"}, {"text", "true"}}},
                               {"UseLegacyPxiInstrFormat", 0},
                               {"IOControlHidden", {{"type", "REG_BINARY"}, {"data", "01"}}},
                               {"RmDialogHidden", 7},
-                              {"TessalineVisaPresent", {{"type", "REG_SZ"}, {"data", "31 00 00 00"}}},
-                              {"Logging", "ODS"},
+                              {"TessalineVisaPresent", {{"type", "REG_SZ"}, {"text", "1"}}},
+                              {"Logging", {{"type", "REG_SZ"}, {"text", "ods"}}},
                               {"DefaultLockWait", 1500}}));
     EXPECT_FALSE(exported.contains("storedTypes"));
     EXPECT_EQ(exported["aliases"], (nlohmann::json{{"Devices", {{"dmm", "GPIB0::22::INSTR"}}},
@@ -145,7 +147,9 @@ TEST_F(SuitecfgTransfer, ExportImportedIntoACleanedRegistryGivesTheSameValues) {
     EXPECT_EQ(imported.err, "");
     EXPECT_NE(imported.out.find("changed Gpib32Status: 99 (default) -> REG_DWORD 04 00 00 00\n"), std::string::npos)
         << imported.out;
-    EXPECT_NE(imported.out.find("changed Logging: OFF (default) -> ODS\n"), std::string::npos) << imported.out;
+    EXPECT_NE(imported.out.find("changed Logging: OFF (default) -> REG_SZ 'ods'\n"), std::string::npos)
+        << imported.out;
+    EXPECT_EQ(StoredText(kVisaInfoKey, "Logging"), "ods");
     EXPECT_NE(imported.out.find("unchanged Gpib32StatusSysWow64: 99 (default)\n"), std::string::npos) << imported.out;
     EXPECT_NE(imported.out.find(": 8 changed, 3 unchanged\n"), std::string::npos) << imported.out;
     EXPECT_EQ(ShowJson(), shownBefore);
@@ -349,8 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadImport{"NoSettings", "{\"suitecfgExport\": 1}", {"no \"settings\" object"}},
         BadImport{"SettingsNotAnObject", "{" + kHeader + "\"settings\": [\"Gpib32Status\"]}", {"no \"settings\" object"}},
         BadImport{"UnknownEntry", "{" + kHeader + "\"setings\": {}, \"settings\": {" + kGood + "}}", {"unknown entry 'setings'"}},
-        BadImport{"OtherFormat", "{\"suitecfgExport\": 4, \"settings\": {" + kGood + "}}",
-                  {"reads exports of format 1 to 3", "no \"configKeyPath\" text"}},
+        BadImport{"OtherFormat", "{\"suitecfgExport\": 5, \"settings\": {" + kGood + "}}",
+                  {"reads exports of format 1 to 4", "no \"configKeyPath\" text"}},
         BadImport{"NotAnExport", "{\"settings\": {" + kGood + "}}",
                   {"not an export of suitecfg: no \"suitecfgExport\" entry", "2 problems"}},
         BadImport{"AliasTableUnknown", "{" + kHeader + "\"settings\": {}, \"aliases\": {\"Device\": {}}}", {"unknown table 'Device'"}},
@@ -373,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"'DMM' is named more than once"}},
         BadImport{"StoredTypesOfUnknownSetting", "{" + kHeader + "\"settings\": {}, \"storedTypes\": {\"Gpib32Stat\": \"REG_SZ\"}}",
                   {"\"storedTypes\": unknown setting 'Gpib32Stat'"}},
-        BadImport{"Utf16OddLength", std::string("\xFF\xFE{\0}", 5), {"UTF-16 text of an odd number of bytes"}},
+        BadImport{"Utf16OddLength", std::string("\xFF\xFE{\0}", 5), {"the file is marked as UTF-16 but is not valid UTF-16 (an odd number of bytes)"}},
         BadImport{"Utf16WithoutMark", std::string("{\0}\0", 4), {"looks like UTF-16 without a byte-order mark"}},
         BadImport{"Utf16LoneSurrogate", std::string("\xFF\xFE{\0\x00\xD8}\0", 8), {"not valid UTF-16"}},
         BadImport{"NamedTwice", "{" + kHeader + "\"settings\": {\"Gpib32Status\": 5, \"GPIB32STATUS\": 6}}",
@@ -390,13 +394,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {"(100000 characters)"}},
         BadImport{"LongValue", "{" + kHeader + "\"settings\": {\"Gpib32Status\": \"" + std::string(100000, '7') + "\"}}",
                   {"(100000 characters) is larger than 0xFFFFFFFFFFFFFFFF"}},
-        BadImport{"NotUtf8", "{" + kHeader + "\"settings\": {\"Gpib32Status\": \"\xff\xfe\"}}", {"it is not text"}},
-        BadImport{"Binary", std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0", 16), {"it is not text"}},
+        BadImport{"NotUtf8", "{" + kHeader + "\"settings\": {\"Gpib32Status\": \"\xff\xfe\"}}",
+                  {"the file is not a text file (byte 0xFF at offset 117, line 1, not UTF-8)"}},
+        BadImport{"Binary", std::string("MZ\x90\0\x03\0\0\0\x04\0\0\0\xff\xff\0\0", 16),
+                  {"the file is not a text file (byte 0x90 at offset 2, line 1, not UTF-8)"}},
         BadImport{"ZeroInName", "{" + kHeader + "\"settings\": {\"Gpib32Status\\u0000x\": 5}}",
                   {"unknown setting 'Gpib32Status\\x00x'"}},
-        BadImport{"DeeplyNested", "{" + kHeader + "\"settings\": {\"Gpib32Status\": " + std::string(100000, '[') +
-                                      std::string(100000, ']') + "}}",
+        // 64 levels, the file and its settings counted, are read; one more
+        // is refused with its place, before the parser goes into it.
+        BadImport{"NestedToTheLimit", "{" + kHeader + "\"settings\": {\"Gpib32Status\": " + std::string(62, '[') +
+                                          std::string(62, ']') + "}}",
                   {"Gpib32Status: a JSON array is not"}},
+        BadImport{"NestedTooDeep", "{" + kHeader + "\"settings\": {\"Gpib32Status\": " + std::string(100000, '[') +
+                                       std::string(100000, ']') + "}}",
+                  {"import: the file nests deeper than 64 levels at line 1, column 179; no backup does",
+                   "nothing written: 1 problem"}},
+        BadImport{"FormatNestedTooDeep", "{\"suitecfgExport\": " + std::string(20000, '[') + "\n}",
+                  {"nests deeper than 64 levels at line 1, column 83"}},
+        BadImport{"BracketsInTextsAreNotNesting",
+                  "{" + kHeader + "\"settings\": {\"Logging\": \"" + std::string(100, '[') + "\\\"\"}}",
+                  {"Logging: '[[[["}},
+        // A number no double holds is malformed input, named by its place.
+        BadImport{"NumberBeyondDouble", "{" + kHeader + "\n  \"settings\": {\"Gpib32Status\": 1e400}}",
+                  {"not valid JSON at line 2, column 32: the number 1e400 is beyond the range of a number",
+                   "nothing written: 1 problem"}},
+        BadImport{"NegativeNumberBeyondDouble", "{" + kHeader + "\"settings\": {\"Gpib32Status\": -1.5e999}}",
+                  {"not valid JSON at line 1, column 117: the number -1.5e999 is beyond"}},
+        BadImport{"SyntaxErrorPlaced", "{" + kHeader + "\n\"settings\": {\"Gpib32Status\": tru}}",
+                  {"not valid JSON at line 2, column 33: syntax error while parsing value"}},
         BadImport{"ControlCharacters", "{" + kHeader + "\"settings\": {\"Logging\": \"O\\u001b[2JFF\"}}",
                   {"'O\\x1b[2JFF' is not a logging mode"}},
         BadImport{"TooLarge", "{" + kHeader + "\"settings\": {}}" + std::string(16 << 20, ' '),
@@ -422,10 +447,62 @@ TEST_F(SuitecfgTransfer, DryRunPrintsThePlanAndWritesNothing) {
                        "dry run of '" + file + "', nothing written: would be 3 changed, 0 unchanged, 1 deleted\n");
     EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
 
+    // A dry run writes nothing, so a key this user may only read does not
+    // stop it: the plan is shown, with a note that the import needs rights.
     MakeReadOnly(kVisaInfoKey);
-    SuitecfgRun refused = Suitecfg({"import", "--dry-run", file});
+    SuitecfgRun readOnly = Suitecfg({"import", "--dry-run", file});
+    EXPECT_EQ(readOnly.exitCode, 0u) << Describe(readOnly);
+    EXPECT_EQ(readOnly.out, run.out);
+    EXPECT_NE(readOnly.err.find("suitecfg: import: note: importing settings and aliases needs write rights"),
+              std::string::npos) << readOnly.err;
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+    SuitecfgRun refused = Suitecfg({"import", file});
     EXPECT_EQ(refused.exitCode, 1u) << Describe(refused);
     EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+// A user who may only read the machine's configuration sees what an import
+// would change; the import itself is refused.
+TEST_F(SuitecfgTransfer, DryRunWorksForAUserWhoMayOnlyRead) {
+    InstallSuite();
+    StoreText(kConfigKey, "Gpib32Status", "4");
+    StoreText(kDevicesKey, "dmm", "GPIB0::9::INSTR");
+    const std::string file = ScratchFile(
+        "plan.json", "{" + kHeader + "\"settings\": {\"Gpib32Status\": 5}, \"aliases\": "
+                     "{\"Devices\": {\"dmm\": \"GPIB0::22::INSTR\"}}}");
+    TakeWriteRights();
+    const RegistrySnapshot before = SnapshotTree("SOFTWARE\\Zantrel");
+    SuitecfgRun run = Suitecfg({"import", "--dry-run", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out, "changed Gpib32Status: 4 -> 5\n"
+                       "changed Devices dmm: GPIB0::9::INSTR -> GPIB0::22::INSTR\n"
+                       "dry run of '" + file + "', nothing written: would be 2 changed, 0 unchanged\n");
+    EXPECT_NE(run.err.find("needs write rights"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+    EXPECT_EQ(Suitecfg({"import", file}).exitCode, 1u);
+    EXPECT_EQ(SnapshotTree("SOFTWARE\\Zantrel"), before);
+}
+
+// What the plan says it will write is what the file holds: a value, or a
+// type with its text or bytes, which is written back as it stands.
+TEST_F(SuitecfgTransfer, DryRunShowsTypedEntriesAsTheFileHoldsThem) {
+    InstallSuite();
+    StoreDword(kConfigKey, "RmDialogHidden", 7);
+    const std::string file = ScratchFile(
+        "typed.json", "{\"suitecfgExport\": 4, \"configKeyPath\": \"SOFTWARE\\\\Zantrel\\\\Tessaline\\\\CurrentVersion\", "
+                      "\"settings\": {\"RmDialogHidden\": {\"type\": \"REG_SZ\", \"data\": \"31 00 00 00\"}, "
+                      "\"Gpib32Status\": {\"type\": \"REG_SZ\", \"text\": \" 04\"}, "
+                      "\"DefaultLockWait\": {\"type\": \"REG_BINARY\", \"data\": \"de ad\"}}}");
+    SuitecfgRun run = Suitecfg({"import", "--dry-run", file});
+    ASSERT_EQ(run.exitCode, 0u) << Describe(run);
+    EXPECT_EQ(run.out, "changed RmDialogHidden: 7 -> REG_SZ '1'\n"
+                       "changed Gpib32Status: 99 (default) -> REG_SZ ' 04'\n"
+                       "changed DefaultLockWait: 0 (default) -> REG_BINARY de ad\n"
+                       "dry run of '" + file + "', nothing written: would be 3 changed, 0 unchanged\n");
+    ASSERT_EQ(Suitecfg({"import", file}).exitCode, 0u);
+    EXPECT_EQ(StoredText(kConfigKey, "RmDialogHidden"), "1");
+    EXPECT_EQ(StoredText(kConfigKey, "Gpib32Status"), " 04");
+    EXPECT_EQ(Suitecfg({"get", "Gpib32Status"}).out, "4\n");
 }
 
 // A backup of another configuration key (another suite identity) is
@@ -699,6 +776,16 @@ public:
         StoreWideRaw(kVisaKey, L"nothing", REG_NONE, Bytes({}));
     }
 
+    // Texts as other programs and older tools stored them, each read by the
+    // suite as a value its setter would write otherwise.
+    static void TextsAsWritten() {
+        StoreText(kConfigKey, "Gpib32Status", " 04");
+        StoreText(kConfigKey, "Zantrel488Enabled", "true");
+        StoreText(kConfigKey, "1394VersionCheck", "5.1 beta");
+        StoreText(kConfigKey, "UseLegacyPxiInstrFormat", "+0");
+        StoreText(kVisaInfoKey, "Logging", "ods");
+    }
+
     static void OtherProgramsWrite() {
         StoreWideText(kDevicesKey, L"scop\u00e9", L"TCPIP0::other::INSTR");
         StoreWideText(kDevicesKey, L"\u03b4\u03bc\u03bc", L"GPIB0::9::INSTR d");
@@ -760,7 +847,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BackupCase{"DefaultsThenChanges", SuitecfgBackup::NothingStored, kFiveSettingsAndAnAlias, nullptr},
                     BackupCase{"MixedThenChanges", SuitecfgBackup::EverythingAtOnce, kFiveSettingsAndAliases,
                                SuitecfgBackup::OtherProgramsWrite},
-                    BackupCase{"MixedUnchanged", SuitecfgBackup::EverythingAtOnce, {}, nullptr}),
+                    BackupCase{"MixedUnchanged", SuitecfgBackup::EverythingAtOnce, {}, nullptr},
+                    BackupCase{"TextsAsWrittenThenChanges", SuitecfgBackup::TextsAsWritten,
+                               {{"set", "Gpib32Status", "4"},
+                                {"set", "1394VersionCheck", "5.1"},
+                                {"set", "Logging", "ODS"},
+                                {"set", "Zantrel488Enabled", "true"},
+                                {"set", "UseLegacyPxiInstrFormat", "0"}},
+                               nullptr}),
     [](const testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -287,7 +287,7 @@ std::vector<BadFileCase> BadFileCases() {
         {"Empty", "", "holds no operations (it is empty or only comments)"},
         {"OnlyComments", "# nothing\n\n   # to do\n", "holds no operations (it is empty or only comments)"},
         {"Binary", std::string("poke16 4 1\n\x7F" "ELF\0\x01\x02", 18), "is not a text file (byte 0x00 at offset 15, line 2)"},
-        {"OddUtf16", std::string("\xFF\xFEp\0o\0k", 7), "is marked as UTF-16 but is not valid UTF-16"},
+        {"OddUtf16", std::string("\xFF\xFEp\0o\0k", 7), "is marked as UTF-16 but is not valid UTF-16 (an odd number of bytes)"},
         {"TooLarge", std::string((16u << 20) + 1, '#'), "is too large for a macro (16777217 bytes, at most 16777216)"},
     };
 }

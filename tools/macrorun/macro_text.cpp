@@ -9,7 +9,7 @@
 #include <map>
 
 #include "macro/macroext.h"
-#include "sim/text_file.h"
+#include "common/text_decoding.h"
 
 namespace {
 
@@ -325,18 +325,6 @@ std::string WindowsErrorText(DWORD error) {
     return std::string(text, length) + " (" + number + ")";
 }
 
-// The first byte that no text file holds (a zero or another control
-// character but tab, CR and LF), or npos.
-size_t FirstNonTextByte(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
-
 }  // namespace
 
 bool ParseMacroNumber(const std::string& text, uint64_t* value) {
@@ -431,20 +419,12 @@ MacroText ParseMacroFile(const std::string& path) {
     }
     // Windows PowerShell's redirection writes UTF-16 with its mark.
     std::string decoded;
-    if (!DecodeTextBytes(text, decoded)) {
-        out.errors.push_back(FileError("is marked as UTF-16 but is not valid UTF-16"));
+    const TextDecoding decoding = DecodeTextFile(text, &decoded);
+    if (!decoding.ok()) {
+        out.errors.push_back(FileError(TextFaultText(decoding)));
         return out;
     }
     text.swap(decoded);
-    const size_t binary = FirstNonTextByte(text);
-    if (binary != std::string::npos) {
-        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + binary, '\n'));
-        char message[96];
-        std::snprintf(message, sizeof message, "is not a text file (byte 0x%02X at offset %zu, line %d)",
-                      static_cast<unsigned char>(text[binary]), binary, line);
-        out.errors.push_back(FileError(message));
-        return out;
-    }
     return ParseMacroText(text);
 }
 

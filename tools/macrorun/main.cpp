@@ -22,6 +22,7 @@
 #include "macro/macroext.hpp"
 #include "tools/macrorun/macro_text.h"
 #include "tools/macrorun/run_times.h"
+#include "tools/macrorun/sim_bus_errors.h"
 #include "tools/macrorun/sim_option.h"
 #include "tools/macrorun/visa_session.h"
 #include "tools/macrorun/visa_status.h"
@@ -32,6 +33,10 @@ namespace {
 constexpr int kExitSuccess = 0;
 constexpr int kExitRefused = 1;  // the machine or the instrument refused or lacks something
 constexpr int kExitUsage = 2;    // the command line or the file given is wrong
+
+// VI_ERROR_SYSTEM_ERROR, with which the simulator's viOpenDefaultRM refuses
+// an instrument file or a trace file.
+constexpr int32_t kSimulatorRefusedItsFiles = static_cast<int32_t>(0xBFFF0000);
 
 constexpr unsigned long kFewestRuns = 1;
 constexpr unsigned long kMostRuns = 100000000;
@@ -44,6 +49,7 @@ struct Options {
     std::string session;
     std::string sim;       // --sim: the instrument file of the simulator
     std::string simTrace;  // --sim-trace
+    bool simHasNoInstrument = false;  // --sim without --resource, on a file whose first instrument has no resource
     bool json = false;
     uint32_t repeat = 1;
     bool timed = false;  // --repeat was given
@@ -300,8 +306,16 @@ std::string StoppedMessage(const Options& options, const RunResult& result) {
     return message;
 }
 
+// The sentence for bus errors that the simulator saw and the list's status
+// does not show.
+std::string BusErrorMessage(const BusErrorReport& errors) {
+    return "the simulator saw " + DescribeBusErrors(errors) +
+           " (a VISA library reports no bus error of viPeek/viPoke, so the list's status cannot show it)";
+}
+
 void PrintResultJson(const Options& options, uint32_t session, size_t records, const macroext::MacroList& list,
-                     const std::vector<NamedRead>& reads, const RunResult& result, const std::string& description) {
+                     const std::vector<NamedRead>& reads, const RunResult& result, const std::string& description,
+                     const BusErrorReport& busErrors) {
     Json json = FileFields(options);
     json["resource"] = options.resource.empty() ? Json(nullptr) : Json(options.resource);
     json["session"] = session;
@@ -325,8 +339,19 @@ void PrintResultJson(const Options& options, uint32_t session, size_t records, c
                                 {"max", tenths(result.times.Max())},
                                 {"medianPrecision", RunTimes::kMedianPrecision}};
     }
+    if (!options.sim.empty()) {
+        Json errors = {{"count", busErrors.count}};
+        if (busErrors.count > 0) {
+            char address[24];
+            std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(busErrors.address));
+            errors["first"] = {{"op", busErrors.op}, {"address", address}, {"reason", busErrors.reason}};
+        }
+        json["busErrors"] = errors;
+    }
     if (result.status < 0) {
         json = ErrorJson(json, "visa", StoppedMessage(options, result));
+    } else if (busErrors.count > 0) {
+        json = ErrorJson(json, "bus", BusErrorMessage(busErrors));
     }
     PrintJson(json);
 }
@@ -369,7 +394,7 @@ void NoteWholeMilliseconds(const Options& options, const std::vector<MacroTextOp
 
 int Run(const Options& options) {
     uint64_t givenSession = 0;
-    if (options.resource.empty() &&
+    if (options.resource.empty() && options.sim.empty() &&
         (!ParseMacroNumber(options.session, &givenSession) || givenSession > 0xFFFFFFFF)) {
         return ReportError(options, kExitUsage, "usage",
                            "--session: '" + options.session +
@@ -389,7 +414,7 @@ int Run(const Options& options) {
     VisaObject manager(visa);
     VisaObject opened(visa);
     uint32_t session = static_cast<uint32_t>(givenSession);
-    if (!options.resource.empty()) {
+    if (!options.resource.empty() || !options.sim.empty()) {
         if (!visa.loaded() || !visa.canOpen()) {
             return ReportError(options, kExitRefused, "visa",
                                visa.loaded() ? visa.fileName() + " cannot open resources (no viOpenDefaultRM, "
@@ -397,9 +422,20 @@ int Run(const Options& options) {
                                              : "no VISA library (ztvisa32.dll or visa32.dll) could be loaded");
         }
         int32_t status = visa.OpenDefaultRM(manager.Receive());
+        if (!options.sim.empty() && status == kSimulatorRefusedItsFiles) {
+            // The simulator read the instrument file, or its trace, and refused it.
+            const std::string description = visa.Describe(0, status);
+            if (IsSimulatorTraceRefusal(description)) {
+                return ReportError(options, kExitRefused, "open", description);
+            }
+            return ReportError(options, kExitUsage, "usage", description);
+        }
         if (status < 0) {
             return ReportVisaFailure(options, "cannot open the VISA resource manager", status,
                                      DescriptionOf(visa, 0, status));
+        }
+        if (options.simHasNoInstrument) {
+            return ReportError(options, kExitUsage, "usage", options.sim + " describes no instrument");
         }
         status = visa.Open(manager.get(), options.resource.c_str(), opened.Receive());
         if (status < 0) {
@@ -419,31 +455,38 @@ int Run(const Options& options) {
     RunResult result;
     RunRepeatedly(list, options.repeat, &result);
     const std::string description = DescriptionOf(visa, session, result.status);
+    // The simulator saw every access; on the software path the list's
+    // status cannot show a bus error.
+    const BusErrorReport busErrors = options.sim.empty() ? BusErrorReport() : ReadBusErrorReport(visa, session);
     if (options.json) {
-        PrintResultJson(options, session, text.ops.size(), list, reads, result, description);
+        PrintResultJson(options, session, text.ops.size(), list, reads, result, description, busErrors);
     } else {
         PrintText(options, session, text.ops.size(), list, reads, result, description);
     }
     if (result.status < 0) {
         std::fprintf(stderr, "macrorun: %s\n", StoppedMessage(options, result).c_str());
-        return kExitRefused;
     }
-    return kExitSuccess;
+    if (busErrors.count > 0) {
+        std::fprintf(stderr, "macrorun: %s\n", BusErrorMessage(busErrors).c_str());
+    }
+    return result.status < 0 || busErrors.count > 0 ? kExitRefused : kExitSuccess;
 }
 
 // --sim: the simulator in place of an instrument, the file's first one unless
 // --resource names another. Returns kExitSuccess when it is ready.
 int UseSimulator(Options& options) {
-    const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace});
+    const SimulatorReady ready = PrepareSimulator({options.sim, options.simTrace, options.resource.empty()});
     if (!ready.ok) {
-        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, ready.fileRefused ? "usage" : "visa",
-                           ready.message);
+        // As for the macro file: one that cannot be opened is refused by the
+        // machine, one that is wrong is wrong usage.
+        const char* kind = ready.fileRefused ? "usage" : ready.fileUnreadable ? "open" : "visa";
+        return ReportError(options, ready.fileRefused ? kExitUsage : kExitRefused, kind, ready.message);
     }
+    // A file that holds no resource may be wrong as well: the simulator's
+    // check of it, when the resource manager is opened, comes first.
     if (options.resource.empty()) {
-        if (ready.firstResource.empty()) {
-            return ReportError(options, kExitUsage, "usage", options.sim + " describes no instrument");
-        }
         options.resource = ready.firstResource;
+        options.simHasNoInstrument = ready.firstResource.empty();
     }
     return kExitSuccess;
 }

@@ -29,6 +29,16 @@ std::wstring ProgramFolder() {
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
+bool CanBeOpened(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
 bool FileExists(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -36,18 +46,28 @@ bool FileExists(const std::wstring& path) {
 
 }  // namespace
 
+bool IsSimulatorTraceRefusal(const std::string& description) {
+    return description.rfind("MACROEXT_SIM_TRACE: ", 0) == 0;
+}
+
 SimulatorReady PrepareSimulator(const SimulatorRun& run) {
     SimulatorReady ready;
-    const InstrumentFile file = ReadInstrumentFile(run.file);
-    if (!file.ok()) {
-        ready.fileRefused = true;
-        ready.message = file.error;
-        return ready;
+    const std::wstring path = WideFromAnsi(run.file);
+    if (run.wantFirstResource || !CanBeOpened(path)) {
+        std::string text;
+        std::string error;
+        if (!ReadTextFileAsUtf8(path, text, error)) {
+            // "cannot be opened: ..." and "cannot be read: ..."; a file over the
+            // limit or of broken UTF-16 was read and is refused for what it holds.
+            ready.fileUnreadable = error.rfind("cannot be ", 0) == 0;
+            ready.fileRefused = !ready.fileUnreadable;
+            ready.message = run.file + ": " + error;
+            return ready;
+        }
+        ready.firstResource = FirstResourceInText(text);
     }
-    if (!file.instruments.empty()) {
-        ready.firstResource = file.instruments.front().resource;
-    }
-    SetEnvironmentVariableW(L"MACROEXT_SIM_FILE", FullPath(WideFromAnsi(run.file)).c_str());
+    // As given: the simulator names the file in its refusals as the user did.
+    SetEnvironmentVariableW(L"MACROEXT_SIM_FILE", path.c_str());
     SetEnvironmentVariableW(L"MACROEXT_SIM_TRACE",
                             run.trace.empty() ? nullptr : FullPath(WideFromAnsi(run.trace)).c_str());
 

@@ -26,6 +26,7 @@ VisaLibrary::VisaLibrary() {
     open_ = Resolve<ViOpenFunction>(module_, "viOpen");
     close_ = Resolve<ViCloseFunction>(module_, "viClose");
     statusDesc_ = Resolve<ViStatusDescFunction>(module_, "viStatusDesc");
+    getAttribute_ = Resolve<ViGetAttributeFunction>(module_, "viGetAttribute");
 }
 
 VisaLibrary::~VisaLibrary() {
@@ -50,4 +51,9 @@ std::string VisaLibrary::Describe(ViObject object, ViStatus status) const {
     }
     description[sizeof description - 1] = '\0';
     return description;
+}
+
+ViStatus VisaLibrary::GetAttribute(ViSession session, ViAttr attribute, void* value) const {
+    constexpr ViStatus kNotSupported = static_cast<ViStatus>(0xBFFF0067);  // VI_ERROR_NSUP_OPER
+    return getAttribute_ != nullptr ? getAttribute_(session, attribute, value) : kNotSupported;
 }

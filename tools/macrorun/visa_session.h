@@ -31,6 +31,8 @@ public:
     ViStatus Close(ViObject object) const { return close_(object); }
     // The library's text for a status; empty when it has none.
     std::string Describe(ViObject object, ViStatus status) const;
+    // viGetAttribute; VI_ERROR_NSUP_OPER when the library has none.
+    ViStatus GetAttribute(ViSession session, ViAttr attribute, void* value) const;
 
 private:
     HMODULE module_ = nullptr;
@@ -39,6 +41,7 @@ private:
     ViOpenFunction open_ = nullptr;
     ViCloseFunction close_ = nullptr;
     ViStatusDescFunction statusDesc_ = nullptr;
+    ViGetAttributeFunction getAttribute_ = nullptr;
 };
 
 // An open VISA object (a resource manager or a session), closed with it.

@@ -9,8 +9,10 @@
 
 #include "config/suite_tables.h"
 #include "tools/suitecfg/alias_tables.h"
+#include "tools/suitecfg/backup_entries.h"
 #include "tools/suitecfg/change_plan.h"
 #include "tools/suitecfg/commands.h"
+#include "tools/suitecfg/console_interrupts.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
 #include "tools/suitecfg/lossy_text.h"
@@ -175,10 +177,11 @@ int Change(const std::string& ansiName, const std::vector<const AliasTable*>& ta
         Complain("alias: " + problem + (plan.size() > 1 ? "; no table was changed" : ""));
         return kExitRefused;
     }
-    const PlanOutcome outcome = CarryOut(plan);
+    InterruptHold hold;
+    const PlanOutcome outcome = CarryOut(plan, [&hold] { return hold.Interrupted(); });
     if (!outcome.done) {
         Complain("alias: " + outcome.problem);
-        return kExitRefused;
+        return outcome.interrupted ? kExitInterrupted : kExitRefused;
     }
     for (const AliasTable* table : tables) {
         WriteLine(Stream::kOut, std::string(table->name) + ": " + DisplayText(ansiName) +
@@ -238,11 +241,16 @@ struct ListedAlias {
     ShownAlias text;
 };
 
-ListedAlias ListedEntry(const AliasTable& table, const AliasEntry& entry) {
+// `stored` is the entry's name as the registry holds it, when known: a name
+// that the ANSI code page changed is shown as it is, and marked.
+ListedAlias ListedEntry(const AliasTable& table, const AliasEntry& entry, const std::wstring* stored) {
     ListedAlias listed;
     listed.name = AnsiToUtf8(entry.name);
     const EntryLoss loss = CheckStoredEntry(table.key, entry.name.c_str());
     listed.nameLossy = loss.name;
+    if (loss.name && stored != nullptr) {
+        listed.name = WideToUtf8(*stored);
+    }
     // The suite reads an entry's text by its name: one whose name lost
     // characters cannot be read at all.
     if (loss.name) {
@@ -260,8 +268,16 @@ ListedAlias ListedEntry(const AliasTable& table, const AliasEntry& entry) {
 std::vector<std::pair<const AliasTable*, ListedAlias>> ListedEntries(const AliasTables& tables) {
     std::vector<std::pair<const AliasTable*, ListedAlias>> listed;
     for (const AliasTable* table : Selected(tables)) {
-        for (const AliasEntry& entry : ReadAliasTable(*table)) {
-            listed.push_back({table, ListedEntry(*table, entry)});
+        const std::vector<AliasEntry> entries = ReadAliasTable(*table);
+        // The narrow and the UTF-16 enumerations go through one key in one
+        // order; where they agree, entry by entry, the UTF-16 name is the
+        // stored one.
+        std::vector<StoredValue> stored;
+        LONG status = ERROR_SUCCESS;
+        const bool paired = ReadStoredTable(*table, &stored, &status) && stored.size() == entries.size();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const bool same = paired && WideToAnsi(stored[i].name) == entries[i].name;
+            listed.push_back({table, ListedEntry(*table, entries[i], same ? &stored[i].name : nullptr)});
         }
     }
     return listed;
@@ -299,6 +315,72 @@ int ListJson(const Request& request) {
     return kExitDone;
 }
 
+// An entry by its name as the registry holds it, through the UTF-16
+// registry calls: for a name the ANSI code page cannot hold ("\u03a9meter"),
+// which the suite's narrow calls cannot reach.
+std::vector<const AliasTable*> HoldingStored(const std::wstring& name, const std::vector<const AliasTable*>& tables) {
+    std::vector<const AliasTable*> holding;
+    for (const AliasTable* table : tables) {
+        StoredValue value;
+        if (ReadStoredValue(table->key, name, &value) == ERROR_SUCCESS) {
+            holding.push_back(table);
+        }
+    }
+    return holding;
+}
+
+// The stored entry as a text line: its text when it is a plain text, else
+// its type and bytes.
+std::string StoredEntryLine(const AliasTable& table, const std::wstring& name) {
+    StoredValue value;
+    if (ReadStoredValue(table.key, name, &value) != ERROR_SUCCESS) {
+        return "(no entry)";
+    }
+    return EntryJson(value).is_string() ? EscapeControls(EntryJson(value).get<std::string>()) : ShownStoredEntry(value);
+}
+
+int UnreachableNameNote(const std::string& alias) {
+    Complain("alias: note: the suite's components read " + Quoted(alias) +
+             " through the ANSI code page, which cannot hold its name: they cannot find this entry");
+    return kExitDone;
+}
+
+int LookUpStored(const std::string& alias, const std::wstring& name, const std::vector<const AliasTable*>& tables,
+                 const std::vector<const AliasTable*>& holding) {
+    if (tables.size() == 1) {
+        WriteLine(Stream::kOut, StoredEntryLine(*holding.front(), name));
+        return UnreachableNameNote(alias);
+    }
+    TextTable found;
+    for (const AliasTable* table : tables) {
+        found.AddRow({table->name, StoredEntryLine(*table, name)});
+    }
+    Write(Stream::kOut, found.Render());
+    return UnreachableNameNote(alias);
+}
+
+int DeleteStored(const std::string& alias, const std::wstring& name, const std::vector<const AliasTable*>& holding) {
+    std::vector<PlannedWrite> plan;
+    for (const AliasTable* table : holding) {
+        plan.push_back(PlanStoredEntryDelete(*table, name));
+    }
+    const std::string problem = PreflightProblem(plan, "deleting alias " + EscapeControls(alias));
+    if (!problem.empty()) {
+        Complain("alias: " + problem + (plan.size() > 1 ? "; no table was changed" : ""));
+        return kExitRefused;
+    }
+    InterruptHold hold;
+    const PlanOutcome outcome = CarryOut(plan, [&hold] { return hold.Interrupted(); });
+    if (!outcome.done) {
+        Complain("alias: " + outcome.problem);
+        return outcome.interrupted ? kExitInterrupted : kExitRefused;
+    }
+    for (const AliasTable* table : holding) {
+        WriteLine(Stream::kOut, std::string(table->name) + ": " + EscapeControls(alias) + " deleted");
+    }
+    return kExitDone;
+}
+
 }  // namespace
 
 int RunAlias(const Request& request) {
@@ -309,6 +391,14 @@ int RunAlias(const Request& request) {
     // A name that breaks the rule is still looked up and deleted when some
     // table holds it.
     std::string ansiName;
+    if (!StoredName(request.name, &ansiName) && !request.name.empty()) {
+        const std::wstring name = Utf8ToWide(request.name);
+        const std::vector<const AliasTable*> holding = HoldingStored(name, tables);
+        if (!holding.empty()) {
+            return request.deleteAlias ? DeleteStored(request.name, name, holding)
+                                       : LookUpStored(request.name, name, tables, holding);
+        }
+    }
     if (!StoredName(request.name, &ansiName) ||
         (!FollowsRule(request.name) && Holding(ansiName, tables).empty())) {
         Complain(RuleProblem("alias", request.name));

@@ -12,16 +12,22 @@ namespace {
 
 const char kTypeKey[] = "type";
 const char kDataKey[] = "data";
+const char kTextKey[] = "text";
 // Longest text a message shows of an entry.
 const size_t kShownChars = 120;
 const size_t kShownBytes = 32;
 // Registry types up to REG_QWORD have names; others travel as numbers.
 const DWORD kLastNamedType = REG_QWORD;
 
-// The text of a plain REG_SZ: its data is the text and one terminator, with
-// no zero inside.
-bool PlainText(const StoredValue& value, std::wstring* text) {
-    if (value.type != REG_SZ || value.data.size() < sizeof(wchar_t) || value.data.size() % sizeof(wchar_t) != 0) {
+bool IsTextType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+// The text of a plain text value (REG_SZ, or REG_EXPAND_SZ where `type` says
+// so): its data is the text and one terminator, with no zero inside, and
+// JSON can carry it.
+bool PlainText(const StoredValue& value, std::wstring* text, DWORD type = REG_SZ) {
+    if (value.type != type || value.data.size() < sizeof(wchar_t) || value.data.size() % sizeof(wchar_t) != 0) {
         return false;
     }
     const size_t units = value.data.size() / sizeof(wchar_t) - 1;
@@ -109,7 +115,12 @@ Json RawEntryJson(const StoredValue& value) {
     } else {
         raw[kTypeKey] = value.type;
     }
-    raw[kDataKey] = HexBytes(value.data.data(), value.data.size());
+    std::wstring text;
+    if (IsTextType(value.type) && PlainText(value, &text, value.type)) {
+        raw[kTextKey] = WideToUtf8(text);
+    } else {
+        raw[kDataKey] = HexBytes(value.data.data(), value.data.size());
+    }
     return raw;
 }
 
@@ -128,14 +139,24 @@ bool EntryFromJson(const Json& json, StoredValue* value, std::string* problem) {
         return false;
     }
     for (const auto& item : json.items()) {
-        if (item.key() != kTypeKey && item.key() != kDataKey) {
-            *problem = "unknown key " + Quoted(item.key()) + " (an entry holds \"type\" and \"data\")";
+        if (item.key() != kTypeKey && item.key() != kDataKey && item.key() != kTextKey) {
+            *problem = "unknown key " + Quoted(item.key()) + " (an entry holds \"type\" and \"data\" or \"text\")";
             return false;
         }
     }
     if (!json.contains(kTypeKey) || !ParseType(json[kTypeKey], &value->type)) {
         *problem = "\"type\" must be a registry type name (REG_SZ, REG_BINARY, ...) or number";
         return false;
+    }
+    if (json.contains(kTextKey)) {
+        if (json.contains(kDataKey) || !IsTextType(value->type) || !json[kTextKey].is_string()) {
+            *problem = "\"text\" must be a text, of a REG_SZ or REG_EXPAND_SZ entry without \"data\"";
+            return false;
+        }
+        const DWORD type = value->type;
+        *value = TextValue(value->name, Utf8ToWide(json[kTextKey].get<std::string>()));
+        value->type = type;
+        return true;
     }
     if (!json.contains(kDataKey) || !json[kDataKey].is_string() ||
         !ParseHex(json[kDataKey].get<std::string>(), &value->data)) {
@@ -156,4 +177,12 @@ std::string ShownEntry(const StoredValue& value) {
         bytes += " ... (" + std::to_string(value.data.size()) + " bytes)";
     }
     return RegistryTypeName(value.type) + " " + bytes;
+}
+
+std::string ShownStoredEntry(const StoredValue& value) {
+    std::wstring text;
+    if (IsTextType(value.type) && PlainText(value, &text, value.type)) {
+        return RegistryTypeName(value.type) + " " + Quoted(WideToUtf8(text));
+    }
+    return ShownEntry(value);  // anything else: its type and bytes
 }

@@ -35,7 +35,7 @@ std::string Joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::string& change) {
+std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::string& change, WriteProblem* kind) {
     std::set<std::string> checked;
     for (const PlannedWrite& write : plan) {
         if (!checked.insert(write.target.subkey).second) {
@@ -43,6 +43,9 @@ std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::s
         }
         const WriteCheck check = CheckWriteTarget(write.target);
         if (check.problem != WriteProblem::kNone) {
+            if (kind != nullptr) {
+                *kind = check.problem;
+            }
             return WriteProblemMessage(check, change.empty() ? write.what : change);
         }
     }
@@ -97,14 +100,38 @@ std::vector<std::string> ChangeJournal::RollBack(size_t* restored) const {
     return failed;
 }
 
-PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan) {
-    ChangeJournal journal;
-    return CarryOut(plan, &journal);
+namespace {
+
+// Puts back what the journal noted and says how that went, after `problem`.
+std::string PutBackAfter(const ChangeJournal& journal, const std::string& problem) {
+    size_t restored = 0;
+    const std::vector<std::string> notRestored = journal.RollBack(&restored);
+    if (!notRestored.empty()) {
+        return problem + "; could not put back " + Joined(notRestored);
+    }
+    if (restored == 0) {
+        return problem + "; nothing was changed";
+    }
+    return problem + "; the " + std::to_string(restored) + " change" + (restored == 1 ? "" : "s") + " made before " +
+           (restored == 1 ? "was" : "were") + " put back";
 }
 
-PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, ChangeJournal* journal) {
+}  // namespace
+
+PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, const std::function<bool()>& stopRequested) {
+    ChangeJournal journal;
+    return CarryOut(plan, &journal, stopRequested);
+}
+
+PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, ChangeJournal* journal,
+                     const std::function<bool()>& stopRequested) {
     PlanOutcome outcome;
     for (const PlannedWrite& write : plan) {
+        if (stopRequested && stopRequested()) {
+            outcome.interrupted = true;
+            outcome.problem = PutBackAfter(*journal, "interrupted");
+            return outcome;
+        }
         std::string problem;
         WriteOutcome written;
         const bool noted = journal->Note(write, &problem);
@@ -115,18 +142,9 @@ PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, ChangeJournal* journ
             ++outcome.written;
             continue;
         }
-        outcome.problem = noted ? WriteProblemMessage(DiagnoseFailedWrite(write.target), write.what, written.status)
-                                : write.what + ": " + problem;
-        size_t restored = 0;
-        const std::vector<std::string> notRestored = journal->RollBack(&restored);
-        if (!notRestored.empty()) {
-            outcome.problem += "; could not put back " + Joined(notRestored);
-        } else if (restored == 0) {
-            outcome.problem += "; nothing was changed";
-        } else {
-            outcome.problem += "; the " + std::to_string(restored) + " change" + (restored == 1 ? "" : "s") +
-                               " made before " + (restored == 1 ? "was" : "were") + " put back";
-        }
+        problem = noted ? WriteProblemMessage(DiagnoseFailedWrite(write.target), write.what, written.status)
+                        : write.what + ": " + problem;
+        outcome.problem = PutBackAfter(*journal, problem);
         return outcome;
     }
     outcome.done = true;

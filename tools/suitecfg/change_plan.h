@@ -29,10 +29,13 @@ struct PlannedWrite {
 // The first target of the plan that cannot be written, as a one-sentence
 // reason naming the step's `what` (or `change`, when given, for the plan as
 // a whole); empty when every one can.
-std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::string& change = std::string());
+// `kind`, when given, receives the kind of the problem.
+std::string PreflightProblem(const std::vector<PlannedWrite>& plan, const std::string& change = std::string(),
+                             WriteProblem* kind = nullptr);
 
 struct PlanOutcome {
     bool done = false;
+    bool interrupted = false;  // stopped at the user's request, and put back
     size_t written = 0;   // writes that had succeeded (undone when not done)
     std::string problem;  // when not done: what failed and what was put back
 };
@@ -67,6 +70,9 @@ private:
 // caller checks first, before it reads what it compares with), noting each
 // write in `journal` just before it. On a failed write everything noted is
 // put back as it was, tables the plan created removed, and the problem says
-// so (or names what could not be put back).
-PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, ChangeJournal* journal);
-PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan);
+// so (or names what could not be put back). `stopRequested`, when given, is
+// asked before each write: when it answers true, what was written is put
+// back in the same way and the outcome is interrupted.
+PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, ChangeJournal* journal,
+                     const std::function<bool()>& stopRequested = nullptr);
+PlanOutcome CarryOut(const std::vector<PlannedWrite>& plan, const std::function<bool()>& stopRequested = nullptr);

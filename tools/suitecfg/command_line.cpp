@@ -26,8 +26,9 @@ const CommandEntry kCommands[] = {
     {"get", Command::kGet, "Print the value of one named setting"},
     {"set", Command::kSet, "Store a value for one named setting"},
     {"reset", Command::kReset, "Delete one named setting's stored value, so that the suite reads its default"},
-    {"export", Command::kExport, "Write the stored named settings that can be set as JSON"},
-    {"import", Command::kImport, "Check a JSON export as a whole, then store its settings"},
+    {"export", Command::kExport,
+     "Write a backup as JSON: every setting that can be set, stored or not, and both alias tables"},
+    {"import", Command::kImport, "Check a backup as a whole, then restore its settings and alias tables"},
     {"aliases", Command::kAliases, "List the device and VISA alias tables"},
     {"alias", Command::kAlias, "Look up, set or delete one alias"},
     {"interfaces", Command::kInterfaces,
@@ -90,7 +91,8 @@ void Build(CLI::App& app, Request* request) {
         "as in: alias dmm -- -A.\n"
         "Exit codes: 0 done; 1 the machine refused or lacks something (not found, no write rights,\n"
         "not installed, a registry failure); 2 wrong input that cannot succeed as given (usage, an\n"
-        "unknown setting, a value of the wrong form, an invalid alias, a malformed file).\n"
+        "unknown setting, a value of the wrong form, an invalid alias, a malformed file); 130\n"
+        "interrupted (Ctrl+C), after the change under way was made whole or put back.\n"
         "The user's guide is share\\doc\\macroext\\GUIDE.md below the folder the package was\n"
         "unpacked or installed to.");
 

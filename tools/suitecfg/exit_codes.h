@@ -11,4 +11,8 @@ enum ExitCode : int {
     // command line, an unknown setting, a value out of range or of the wrong
     // form, an invalid alias name or text, a malformed file.
     kExitUsage = 2,
+    // Ctrl+C, Ctrl+Break or a closing console ended the command, after the
+    // change under way was made whole or put back (128 + SIGINT, as shells
+    // report an interrupted program).
+    kExitInterrupted = 130,
 };

@@ -36,8 +36,8 @@ std::string SystemMessage(DWORD error) {
     return (utf8.empty() ? "system error" : utf8) + " (" + std::to_string(error) + ")";
 }
 
-// Opens the named file, or takes the standard handle for "-"; false with
-// `problem` saying why.
+// Opens the named file for reading, or takes the standard handle for "-"
+// (input, or output when `forWriting`); false with `problem` saying why.
 bool OpenFile(const std::string& name, bool forWriting, OpenedFile* file, std::string* problem) {
     if (name == kStandardStream) {
         file->handle = GetStdHandle(forWriting ? STD_OUTPUT_HANDLE : STD_INPUT_HANDLE);
@@ -52,10 +52,8 @@ bool OpenFile(const std::string& name, bool forWriting, OpenedFile* file, std::s
         *problem = "it is a folder, not a file";
         return false;
     }
-    const HANDLE opened = forWriting ? CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                                   FILE_ATTRIBUTE_NORMAL, nullptr)
-                                     : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE opened =
+        CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         *problem = SystemMessage(GetLastError());
         return false;
@@ -96,20 +94,71 @@ FileRead ReadWholeFile(const std::string& name, size_t limit, std::string* conte
     return FileRead::kRead;
 }
 
-bool WriteWholeFile(const std::string& name, const std::string& content, std::string* problem) {
-    OpenedFile file;
-    if (!OpenFile(name, true, &file, problem)) {
-        return false;
-    }
+namespace {
+
+bool WriteAll(HANDLE handle, const std::string& content, std::string* problem) {
     size_t done = 0;
     while (done < content.size()) {
         DWORD written = 0;
         DWORD chunk = content.size() - done > 65536 ? 65536 : static_cast<DWORD>(content.size() - done);
-        if (!WriteFile(file.handle, content.data() + done, chunk, &written, nullptr) || written == 0) {
+        if (!WriteFile(handle, content.data() + done, chunk, &written, nullptr) || written == 0) {
             *problem = SystemMessage(GetLastError());
             return false;
         }
         done += written;
+    }
+    return true;
+}
+
+// A name beside the target for the file that replaces it: the same folder,
+// so that the move is a rename on one volume.
+std::wstring TemporaryNameBeside(const std::wstring& target) {
+    return target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) +
+           L".tmp";
+}
+
+// The whole content into a new file, on the disk before it is closed.
+bool WriteNewFile(const std::wstring& name, const std::string& content, std::string* problem) {
+    const HANDLE created =
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        *problem = SystemMessage(GetLastError());
+        return false;
+    }
+    KernelHandle file(created);
+    if (!WriteAll(file.get(), content, problem)) {
+        return false;
+    }
+    if (!FlushFileBuffers(file.get())) {
+        *problem = SystemMessage(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& name, const std::string& content, std::string* problem) {
+    if (name == kStandardStream) {
+        OpenedFile file;
+        return OpenFile(name, true, &file, problem) && WriteAll(file.handle, content, problem);
+    }
+    const std::wstring target = Utf8ToWide(name);
+    if (IsFolder(target)) {
+        *problem = "it is a folder, not a file";
+        return false;
+    }
+    // The file a user keeps is replaced only by a whole new one: a write that
+    // fails part way (a full disk) leaves the previous backup as it was.
+    const std::wstring temporary = TemporaryNameBeside(target);
+    if (!WriteNewFile(temporary, content, problem)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *problem = SystemMessage(GetLastError());
+        DeleteFileW(temporary.c_str());
+        return false;
     }
     return true;
 }

@@ -16,5 +16,7 @@ enum class FileRead {
 FileRead ReadWholeFile(const std::string& name, size_t limit, std::string* content, std::string* problem);
 
 // Creates or replaces the file with `content` (or writes it to standard
-// output).
+// output). The content is written to a new file beside the target, flushed
+// to the disk and moved over the target in one step: on any failure the
+// target is as it was, and nothing is left beside it.
 bool WriteWholeFile(const std::string& name, const std::string& content, std::string* problem);

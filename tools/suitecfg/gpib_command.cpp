@@ -12,6 +12,7 @@
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/json_failure.h"
 #include "tools/suitecfg/safe_text.h"
 #include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/text_encoding.h"
@@ -42,7 +43,7 @@ GpibFindings Probe(const std::vector<int32_t>& asked) {
     return findings;
 }
 
-void PrintJson(const GpibFindings& findings) {
+nlohmann::ordered_json FindingsJson(const GpibFindings& findings) {
     nlohmann::ordered_json boards = nlohmann::ordered_json::object();
     for (const auto& board : findings.boards) {
         boards["GPIB" + std::to_string(board.first)] = board.second;
@@ -52,7 +53,42 @@ void PrintJson(const GpibFindings& findings) {
     json["installed"] = findings.installed;
     json["copyrightText"] = findings.installed ? nlohmann::ordered_json(AnsiToUtf8(findings.copyright)) : nlohmann::ordered_json();
     json["boards"] = boards;
-    WriteLine(Stream::kOut, JsonText(json));
+    return json;
+}
+
+// The probe's own words, without the line break and the angle brackets
+// around them: "A non-Zantrel 488 library is not installed."
+std::string NotInstalledText() {
+    std::string text = GPIB32_NOT_INSTALLED_TEXT;
+    const size_t open = text.find('<');
+    const size_t close = text.rfind('>');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        text = text.substr(open + 1, close - open - 1);
+    }
+    return DisplayText(text);
+}
+
+// What is wrong with the findings, empty when nothing is: no library, or
+// boards asked for by number that are not there.
+std::string Problem(const GpibFindings& findings, const Request& request) {
+    if (!findings.installed) {
+        return NotInstalledText();
+    }
+    if (request.boards.empty()) {
+        return std::string();
+    }
+    std::string absent;
+    size_t count = 0;
+    for (const auto& board : findings.boards) {
+        if (!board.second) {
+            absent += (absent.empty() ? "GPIB" : ", GPIB") + std::to_string(board.first);
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return std::string();
+    }
+    return absent + (count == 1 ? " is" : " are") + " not present";
 }
 
 void PrintTable(const GpibFindings& findings) {
@@ -72,20 +108,19 @@ void PrintTable(const GpibFindings& findings) {
 
 int RunGpib(const Request& request) {
     const GpibFindings findings = Probe(request.boards);
+    const std::string problem = Problem(findings, request);
     if (request.json) {
-        PrintJson(findings);
-    } else {
-        PrintTable(findings);
+        if (!problem.empty()) {
+            return FailWithJson(FindingsJson(findings), kExitRefused, "gpib: " + problem);
+        }
+        WriteLine(Stream::kOut, JsonText(FindingsJson(findings)));
+        return kExitDone;
     }
-    if (!findings.installed) {
-        // The probe's own words, without the line break it starts with.
-        Complain("gpib: " + DisplayText(std::strchr(GPIB32_NOT_INSTALLED_TEXT, '<')));
+    PrintTable(findings);
+    if (!problem.empty()) {
+        // Boards asked for by number are expected to be there.
+        Complain("gpib: " + problem);
         return kExitRefused;
     }
-    bool allPresent = true;
-    for (const auto& board : findings.boards) {
-        allPresent = allPresent && board.second;
-    }
-    // Boards asked for by number are expected to be there.
-    return !request.boards.empty() && !allPresent ? kExitRefused : kExitDone;
+    return kExitDone;
 }

@@ -14,6 +14,7 @@
 #include "tools/suitecfg/commands.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/json_failure.h"
 #include "tools/suitecfg/text_encoding.h"
 
 namespace {
@@ -52,11 +53,39 @@ int Dispatch(const Request& request) {
     return kExitUsage;
 }
 
+// True when the command line asks for JSON, so that even a command line
+// that does not parse answers with a JSON object.
+bool AsksForJson(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == "--json") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first line of a message the command-line parser wrote, without the
+// tool's name before it.
+std::string FirstMessage(const std::string& errors) {
+    std::string line = errors.substr(0, errors.find('\n'));
+    const std::string prefix = "suitecfg: ";
+    return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+}
+
 }  // namespace
 
 int main() {
+    bool json = false;
     try {
-        ParseOutcome outcome = ParseCommandLine(Arguments());
+        const std::vector<std::string> args = Arguments();
+        json = AsksForJson(args);
+        ParseOutcome outcome = ParseCommandLine(args);
+        if (!outcome.run && outcome.exitCode != kExitDone && json) {
+            return FailWithJson(nlohmann::ordered_json::object(), outcome.exitCode, FirstMessage(outcome.errors));
+        }
         Write(Stream::kOut, outcome.output);
         Write(Stream::kErr, outcome.errors);
         if (!outcome.run) {
@@ -64,9 +93,16 @@ int main() {
         }
         return Dispatch(outcome.request);
     } catch (const std::bad_alloc&) {
+        if (json) {
+            return FailWithJson(nlohmann::ordered_json::object(), kExitRefused, "memory", "out of memory");
+        }
         Complain("out of memory");
     } catch (const std::exception& e) {
-        Complain(std::string("unexpected failure: ") + e.what());
+        const std::string message = std::string("unexpected failure: ") + e.what();
+        if (json) {
+            return FailWithJson(nlohmann::ordered_json::object(), kExitRefused, "failure", message);
+        }
+        Complain(message);
     }
     return kExitRefused;
 }

@@ -2,8 +2,9 @@
 // A named setting read as the suite reads it, through its getter, without a
 // trace: a getter may store (the VISA flag's getter moves the value from its
 // older name, or stores 1), so every value its write touches is noted first
-// and put back after the read. A backup and the plan of a restore read this
-// way, so that reading the machine never changes it.
+// and put back after the read. A backup, the plan of a restore and a set or
+// reset read this way (setting_now.h), so that reading the machine never
+// changes it.
 
 #include <string>
 

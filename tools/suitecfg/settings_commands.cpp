@@ -1,12 +1,15 @@
 // suitecfg get NAME, suitecfg set NAME VALUE and suitecfg reset NAME.
 
 #include "tools/suitecfg/commands.h"
+#include "tools/suitecfg/console_interrupts.h"
 #include "tools/suitecfg/console_output.h"
 #include "tools/suitecfg/exit_codes.h"
+#include "tools/suitecfg/json_failure.h"
 #include "tools/suitecfg/named_settings.h"
 #include "tools/suitecfg/setting_forms.h"
 #include "tools/suitecfg/setting_json.h"
 #include "tools/suitecfg/setting_messages.h"
+#include "tools/suitecfg/setting_now.h"
 #include "tools/suitecfg/setting_writes.h"
 #include "tools/suitecfg/write_access.h"
 
@@ -37,7 +40,10 @@ bool CallerMayWrite() {
 }
 
 // Carries out the one write of a set or reset and reports the value before
-// and after it.
+// and after it. Both reads go through the getter without its side effects
+// (the VISA flag's getter stores 1, or moves the flag from its older name),
+// so that a reset leaves nothing stored and the journal of the write notes
+// the machine as it was.
 int Change(const char* command, const NamedSetting& setting, const PlannedWrite& write) {
     // The key is checked before the setting is read: a getter may store.
     const std::string problem = PreflightProblem({write});
@@ -45,23 +51,42 @@ int Change(const char* command, const NamedSetting& setting, const PlannedWrite&
         Complain(std::string(command) + ": " + problem);
         return kExitRefused;
     }
-    const SettingState before = ReadSettingState(setting, CallerMayWrite());
-    const PlanOutcome outcome = CarryOut({write});
+    InterruptHold hold;
+    SettingNow before;
+    std::string readProblem;
+    if (!ReadSettingNow(setting, true, &before, &readProblem)) {
+        Complain(std::string(command) + ": nothing written: " + readProblem);
+        return kExitRefused;
+    }
+    const PlanOutcome outcome = CarryOut({write}, [&hold] { return hold.Interrupted(); });
+    if (outcome.interrupted) {
+        Complain(std::string(command) + ": " + outcome.problem);
+        return kExitInterrupted;
+    }
     if (!outcome.done) {
         Complain(std::string(command) + ": " + outcome.problem);
         return kExitRefused;
     }
-    const SettingState after = ReadSettingState(setting, true);
-    WriteLine(Stream::kOut, std::string(setting.name) + ": " + DescribeState(setting, before) + " -> " +
-                                DescribeState(setting, after));
-    return kExitDone;
+    SettingNow after;
+    if (!ReadSettingNow(setting, true, &after, &readProblem)) {
+        Complain(std::string(command) + ": done, but " + readProblem);
+        return kExitRefused;
+    }
+    WriteLine(Stream::kOut, std::string(setting.name) + ": " + DescribeNow(setting, before) + " -> " +
+                                DescribeNow(setting, after));
+    return hold.Interrupted() ? kExitInterrupted : kExitDone;
 }
 
 }  // namespace
 
 int RunGet(const Request& request) {
-    const NamedSetting* setting = KnownSetting("get", request.name);
+    const NamedSetting* setting = FindSetting(request.name);
     if (setting == nullptr) {
+        const std::string message = "get: " + UnknownSettingProblem(request.name);
+        if (request.json) {
+            return FailWithJson({{"name", request.name}}, kExitUsage, message);
+        }
+        Complain(message);
         return kExitUsage;
     }
     const SettingState state = ReadSettingState(*setting, CallerMayWrite());

@@ -88,6 +88,20 @@ std::wstring AnsiToWide(const std::string& text) {
     return ToWide(CP_ACP, 0, text, &exact);
 }
 
+std::string WideToAnsi(const std::wstring& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) {
+        return std::string();
+    }
+    std::string narrow(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), length, &narrow[0], needed, nullptr, nullptr);
+    return narrow;
+}
+
 bool FitsAnsiCodePage(const std::wstring& text) {
     if (GetACP() == CP_UTF8) {
         return true;
@@ -95,96 +109,4 @@ bool FitsAnsiCodePage(const std::wstring& text) {
     bool exact = true;
     FromWide(CP_ACP, WC_NO_BEST_FIT_CHARS, text, &exact);
     return exact;
-}
-
-namespace {
-
-const char kUtf8Mark[] = "\xEF\xBB\xBF";
-
-bool StartsWith(const std::string& bytes, const char* mark, size_t length) {
-    return bytes.size() >= length && bytes.compare(0, length, mark, length) == 0;
-}
-
-bool DecodeUtf16(const std::string& bytes, bool bigEndian, std::string* utf8, std::string* problem) {
-    const size_t body = bytes.size() - 2;
-    if (body % 2 != 0) {
-        *problem = "UTF-16 text of an odd number of bytes";
-        return false;
-    }
-    std::wstring wide(body / 2, L'\0');
-    for (size_t i = 0; i < wide.size(); ++i) {
-        const unsigned char first = static_cast<unsigned char>(bytes[2 + 2 * i]);
-        const unsigned char second = static_cast<unsigned char>(bytes[3 + 2 * i]);
-        wide[i] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    }
-    if (wide.empty()) {
-        utf8->clear();
-        return true;
-    }
-    const int length = static_cast<int>(wide.size());
-    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr,
-                                           nullptr);
-    if (needed <= 0) {
-        *problem = "not valid UTF-16 text (a surrogate without its pair)";
-        return false;
-    }
-    utf8->assign(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, &(*utf8)[0], needed, nullptr, nullptr);
-    return true;
-}
-
-// Text as an editor writes it: no zero byte and no control character but
-// tab, line ends and form feed.
-bool HoldsOnlyText(const std::string& bytes) {
-    for (const char c : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') || byte == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// UTF-16 of plain text without its mark: in the first characters, every
-// second byte is zero and the others are not.
-bool LooksLikeUnmarkedUtf16(const std::string& bytes) {
-    const size_t sampled = bytes.size() < 64 ? bytes.size() & ~static_cast<size_t>(1) : 64;
-    if (sampled < 2) {
-        return false;
-    }
-    for (const size_t zeroAt : {static_cast<size_t>(0), static_cast<size_t>(1)}) {
-        bool pattern = true;
-        for (size_t i = 0; i < sampled && pattern; ++i) {
-            pattern = (bytes[i] == '\0') == (i % 2 == zeroAt);
-        }
-        if (pattern) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* problem) {
-    if (StartsWith(bytes, kUtf8Mark, 3)) {
-        *utf8 = bytes.substr(3);
-        return true;
-    }
-    if (StartsWith(bytes, "\xFF\xFE", 2)) {
-        return DecodeUtf16(bytes, false, utf8, problem);
-    }
-    if (StartsWith(bytes, "\xFE\xFF", 2)) {
-        return DecodeUtf16(bytes, true, utf8, problem);
-    }
-    if (LooksLikeUnmarkedUtf16(bytes)) {
-        *problem = "not UTF-8 text: it looks like UTF-16 without a byte-order mark";
-        return false;
-    }
-    if (!HoldsOnlyText(bytes) || !IsValidUtf8(bytes)) {
-        *problem = "it is not text (it holds bytes that no text file holds)";
-        return false;
-    }
-    *utf8 = bytes;
-    return true;
 }

@@ -15,6 +15,10 @@ std::string AnsiToUtf8(const std::string& text);
 // The support layer's narrow text (ANSI code page) as UTF-16.
 std::wstring AnsiToWide(const std::string& text);
 
+// UTF-16 text in the ANSI code page as the system's narrow registry calls
+// give it (a character the code page lacks becomes its look-alike or "?").
+std::string WideToAnsi(const std::wstring& text);
+
 // True when every character of the text has its own form in the ANSI code
 // page: read through that code page, the text arrives whole (no "?" in place
 // of a character, no look-alike such as "a" for Greek alpha).
@@ -27,11 +31,3 @@ bool Utf8ToAnsi(const std::string& text, std::string* ansi);
 // True when the text is valid UTF-8.
 bool IsValidUtf8(const std::string& text);
 
-// The text of a file as Windows tools write it, as UTF-8: UTF-8 with or
-// without a byte-order mark (the mark removed), or UTF-16 little- or
-// big-endian with a byte-order mark (what Windows PowerShell 5 writes for
-// `>`). False with `problem` saying why for UTF-16 that is not whole or not
-// valid, for text that looks like UTF-16 without a mark, and for bytes that
-// are not text (a zero byte, a control character other than tab, line ends
-// and form feed, or what is not UTF-8).
-bool DecodeTextFile(const std::string& bytes, std::string* utf8, std::string* problem);
