@@ -23,8 +23,10 @@ bool Text(V value, const char* text) {
     return true;
 }
 
+// A message-based instrument's; a find's context has no session, and its
+// session attributes are then the values a session opens with.
 bool IsMessageBased(C c) {
-    return c.message != nullptr;
+    return c.definition != nullptr && c.definition->messageBased;
 }
 
 const MessageAddress& AddressOf(C c) {
@@ -47,13 +49,22 @@ ViStatus SetBoolean(std::atomic<bool>& field, ViAttrState value) {
     return VI_SUCCESS;
 }
 
-template <std::atomic<bool> FormattedSession::*field>
+// The value of a session's field, or of a session that opens now.
+template <typename T>
+uint64_t FieldOf(C c, std::atomic<T> FormattedSession::*field, T opening) {
+    return static_cast<uint64_t>(c.message != nullptr ? (c.message->*field).load() : opening);
+}
+
+template <std::atomic<bool> FormattedSession::*field, bool opening>
 bool GetBoolean(C c, V v) {
-    return IsMessageBased(c) && Number(v, (c.message->*field).load() ? VI_TRUE : VI_FALSE);
+    return IsMessageBased(c) && Number(v, FieldOf(c, field, opening) ? VI_TRUE : VI_FALSE);
 }
 
 template <std::atomic<bool> FormattedSession::*field>
 ViStatus SetBooleanField(AttributeContext& c, ViAttrState value) {
+    if (c.message == nullptr) {
+        return VI_ERROR_NSUP_ATTR;
+    }
     return SetBoolean(c.message->*field, value);
 }
 
@@ -67,23 +78,34 @@ using S = FormattedSession;
 
 const AttributeRow kMessageAttributeRows[] = {
     {VI_ATTR_TERMCHAR, "VI_ATTR_TERMCHAR", U8, false, true,
-     [](C c, V v) { return IsMessageBased(c) && Number(v, c.message->terminationCharacter.load()); },
+     [](C c, V v) {
+         return IsMessageBased(c) &&
+                Number(v, FieldOf<uint8_t>(c, &FormattedSession::terminationCharacter, '\n'));
+     },
      [](AttributeContext& c, ViAttrState value) -> ViStatus {
+         if (c.message == nullptr) {
+             return VI_ERROR_NSUP_ATTR;
+         }
          if (static_cast<uint64_t>(value) > 0xFF) {
              return VI_ERROR_NSUP_ATTR_STATE;
          }
          c.message->terminationCharacter.store(static_cast<uint8_t>(value));
          return VI_SUCCESS;
      }},
-    {VI_ATTR_TERMCHAR_EN, "VI_ATTR_TERMCHAR_EN", U16, false, true, GetBoolean<&S::terminationCharacterEnabled>,
+    {VI_ATTR_TERMCHAR_EN, "VI_ATTR_TERMCHAR_EN", U16, false, true, GetBoolean<&S::terminationCharacterEnabled, false>,
      SetBooleanField<&S::terminationCharacterEnabled>},
-    {VI_ATTR_SEND_END_EN, "VI_ATTR_SEND_END_EN", U16, false, true, GetBoolean<&S::sendEnd>,
+    {VI_ATTR_SEND_END_EN, "VI_ATTR_SEND_END_EN", U16, false, true, GetBoolean<&S::sendEnd, true>,
      SetBooleanField<&S::sendEnd>},
-    {VI_ATTR_SUPPRESS_END_EN, "VI_ATTR_SUPPRESS_END_EN", U16, false, true, GetBoolean<&S::suppressEnd>,
+    {VI_ATTR_SUPPRESS_END_EN, "VI_ATTR_SUPPRESS_END_EN", U16, false, true, GetBoolean<&S::suppressEnd, false>,
      SetBooleanField<&S::suppressEnd>},
     {VI_ATTR_IO_PROT, "VI_ATTR_IO_PROT", U16, false, true,
-     [](C c, V v) { return IsMessageBased(c) && Number(v, c.message->ioProtocol.load()); },
+     [](C c, V v) {
+         return IsMessageBased(c) && Number(v, FieldOf<uint16_t>(c, &FormattedSession::ioProtocol, VI_PROT_NORMAL));
+     },
      [](AttributeContext& c, ViAttrState value) -> ViStatus {
+         if (c.message == nullptr) {
+             return VI_ERROR_NSUP_ATTR;
+         }
          if (static_cast<uint64_t>(value) < kProtocolNormal || static_cast<uint64_t>(value) > kProtocolLast) {
              return VI_ERROR_NSUP_ATTR_STATE;
          }
@@ -94,7 +116,8 @@ const AttributeRow kMessageAttributeRows[] = {
     // every message-based session's here, so that a test of any instrument
     // can see what waits for it.
     {VI_ATTR_ASRL_AVAIL_NUM, "VI_ATTR_ASRL_AVAIL_NUM", U32, false, true,
-     [](C c, V v) { return IsMessageBased(c) && Number(v, c.message->BytesWaiting()); }, nullptr},
+     [](C c, V v) { return IsMessageBased(c) && Number(v, c.message != nullptr ? c.message->BytesWaiting() : 0); },
+     nullptr},
     // Where the instrument is, from its resource name.
     {VI_ATTR_GPIB_PRIMARY_ADDR, "VI_ATTR_GPIB_PRIMARY_ADDR", U16, false, true,
      [](C c, V v) { return IsMessageBased(c) && Interface(c) == kInterfaceGpib && Number(v, AddressOf(c).primary); },

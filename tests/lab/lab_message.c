@@ -220,6 +220,8 @@ static void AttributesAndTheRackBeside(ViSession manager, ViSession dmm, ViSessi
     ViSession vxi = Open(manager, LAB_VXI);
     ViUInt16 id = 0;
     ViAddr mapped = VI_NULL;
+    ViFindList list = VI_NULL;
+    ViUInt32 found = 0;
     LAB_STATUS(viGetAttribute(dmm, VI_ATTR_INTF_TYPE, &value), VI_SUCCESS);
     LAB_CHECK(value == VI_INTF_GPIB);
     LAB_STATUS(viGetAttribute(dmm, VI_ATTR_GPIB_PRIMARY_ADDR, &value), VI_SUCCESS);
@@ -235,6 +237,14 @@ static void AttributesAndTheRackBeside(ViSession manager, ViSession dmm, ViSessi
     LAB_STATUS(viIn16(dmm, VI_A16_SPACE, 0x00, &id), VI_ERROR_NSUP_OPER);
     LAB_STATUS(viMapAddress(dmm, VI_A16_SPACE, 0, 2, VI_FALSE, VI_NULL, &mapped), VI_ERROR_NSUP_OPER);
     LAB_CHECK(LabTraced("\"resource\": \"GPIB0::22::INSTR\"", "\"error\": \"not register-based\"", NULL));
+    /* A find takes the message-based attributes too. */
+    LAB_STATUS(viFindRsrc(manager, "?*{VI_ATTR_GPIB_PRIMARY_ADDR==22}", &list, &found, text), VI_SUCCESS);
+    LAB_CHECK(found == 1 && strcmp(text, "GPIB0::22::INSTR") == 0);
+    LAB_STATUS(viClose(list), VI_SUCCESS);
+    LAB_STATUS(viFindRsrc(manager, "TCPIP?*{VI_ATTR_TERMCHAR==10 && VI_ATTR_SEND_END_EN==1}", &list, &found, text),
+               VI_SUCCESS);
+    LAB_CHECK(found == 1 && strcmp(text, "TCPIP0::192.168.1.40::inst0::INSTR") == 0);
+    LAB_STATUS(viClose(list), VI_SUCCESS);
     /* The register-based module works beside them, and has no message I/O. */
     LAB_STATUS(viIn16(vxi, VI_A16_SPACE, 0x00, &id), VI_SUCCESS);
     LAB_CHECK(id == 0x0F1A);
