@@ -33,7 +33,7 @@ bool NeedsSwap(ByteOrder order) {
 // Turns round the bytes of every `Bytes`-wide element held in a 64-bit word:
 // first the bytes of each 16-bit half-word, then (for 32 bits) the half-words
 // of each word. Done on whole words, a long move's loop is one the compiler
-// runs on vector registers.
+// runs on vector registers of a 64-bit processor.
 template <size_t Bytes>
 uint64_t SwappedLanes(uint64_t w) {
     w = ((w & 0x00FF00FF00FF00FFull) << 8) | ((w >> 8) & 0x00FF00FF00FF00FFull);
@@ -52,7 +52,9 @@ void CopySwapped(const uint8_t* from, bool swap, size_t count, uint8_t* to) {
         return;
     }
     size_t i = 0;
-    if (sizeof(T) < 8) {
+    // Only where a 64-bit word is a register: on a 32-bit processor the
+    // loop below, one byte swap an element, is the faster.
+    if (sizeof(T) < 8 && sizeof(void*) == 8) {
         const size_t words = count * sizeof(T) / 8;
         for (size_t w = 0; w < words; ++w) {
             uint64_t word;

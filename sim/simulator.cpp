@@ -7,6 +7,7 @@
 #include "common/one_time_init.h"
 #include "sim/clock_time.h"
 #include "sim/event_sessions.h"
+#include "sim/access_records.h"
 #include "sim/instrument_access.h"
 #include "sim/instrument_file.h"
 #include "sim/instrument_file_identity.h"
@@ -130,6 +131,7 @@ std::shared_ptr<SimSession> NewObject(SimObjectKind kind, ViObject parent, SimIn
 // What an object holds that must be let go when it closes, area by area.
 void ReleaseObject(ViObject number, SimSession& object) {
     if (object.kind == SimObjectKind::Instrument) {
+        SimAccessRecords().Close(number);
         SimReleaseLocks(number, *object.instrument);
     }
 }
@@ -209,14 +211,15 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     if (!made) {
         return VI_ERROR_ALLOC;
     }
-    std::shared_ptr<SimSession> object = NewObject(SimObjectKind::Instrument, manager, instrument);
+    const std::shared_ptr<SimSession> object = NewObject(SimObjectKind::Instrument, manager, instrument);
     if (instrument->message != nullptr) {
         object->message = std::make_unique<FormattedSession>(instrument->message->instrument);
     }
-    const ViSession opened = SimAddObject(std::move(object));
+    const ViSession opened = SimAddObject(object);
     if (opened == 0) {
         return SimSessionOf(manager) == nullptr ? VI_ERROR_INV_OBJECT : VI_ERROR_ALLOC;
     }
+    SimAccessRecords().Open(opened, object->settings);
     *session = opened;
     return VI_SUCCESS;
 }
@@ -256,29 +259,6 @@ ViStatus SimClose(ViObject object) {
 std::shared_ptr<SimSession> SimSessionOf(ViObject object) {
     SimState* state = State();
     return state != nullptr ? state->objects.Find(object) : nullptr;
-}
-
-bool SimAccessViewOf(ViSession vi, bool withWindow, SimAccessView& view) {
-    SimState* state = State();
-    bool instrument = false;
-    if (state != nullptr) {
-        state->objects.Read(vi, [&](const SimSession& session) {
-            instrument = session.kind == SimObjectKind::Instrument;
-            if (instrument) {
-                const SessionSettings& settings = session.settings;
-                view.instrument = session.instrument;
-                view.srcByteOrder = settings.srcByteOrder.load(std::memory_order_relaxed);
-                view.destByteOrder = settings.destByteOrder.load(std::memory_order_relaxed);
-                view.winByteOrder = settings.winByteOrder.load(std::memory_order_relaxed);
-                view.srcIncrement = settings.srcIncrement.load(std::memory_order_relaxed);
-                view.destIncrement = settings.destIncrement.load(std::memory_order_relaxed);
-                if (withWindow) {
-                    view.window = session.access.Window();
-                }
-            }
-        });
-    }
-    return instrument;
 }
 
 ViObject SimAddObject(std::shared_ptr<SimSession> object) {

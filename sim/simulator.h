@@ -86,21 +86,6 @@ ViStatus SimNotRegisterBased(ViObject object, const char* op);
 
 // The object of an open number; null for a closed or unknown one.
 std::shared_ptr<SimSession> SimSessionOf(ViObject object);
-// What one register access of an instrument session reads of it, copied
-// under the table's lock of its slot without taking a reference: its
-// instrument (never released), its byte orders and increments
-// (VI_BIG_ENDIAN or VI_LITTLE_ENDIAN; 0 or 1) and, when asked for, its
-// window, as they stand.
-struct SimAccessView {
-    SimInstrument* instrument = nullptr;
-    uint16_t srcByteOrder = VI_BIG_ENDIAN;
-    uint16_t destByteOrder = VI_BIG_ENDIAN;
-    uint16_t winByteOrder = VI_BIG_ENDIAN;
-    int32_t srcIncrement = 1;
-    int32_t destIncrement = 1;
-    SessionWindow window;
-};
-bool SimAccessViewOf(ViSession vi, bool withWindow, SimAccessView& view);
 // Gives `object` a number, which viClose closes; 0 when none is left (the
 // caller answers VI_ERROR_ALLOC) or no resource manager was ever opened.
 ViObject SimAddObject(std::shared_ptr<SimSession> object);

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "sim/access_records.h"
 #include "sim/instrument_access.h"
 #include "sim/simulator.h"
 #include "sim/visa_locks.h"
@@ -54,24 +55,26 @@ constexpr int WidthOf() {
 
 // What an access of an open instrument session reads of it.
 struct Target {
-    SimAccessView view;
+    AccessRecordView view;
     SimInstrument* instrument = nullptr;
 
     ByteOrder sourceOrder() const { return OrderOf(view.srcByteOrder); }
     ByteOrder destinationOrder() const { return OrderOf(view.destByteOrder); }
     ByteOrder windowOrder() const { return OrderOf(view.winByteOrder); }
-    bool sourceIncrement() const { return view.srcIncrement != 0; }
-    bool destinationIncrement() const { return view.destIncrement != 0; }
+    bool sourceIncrement() const { return view.srcIncrement; }
+    bool destinationIncrement() const { return view.destIncrement; }
 };
 
-// The session's instrument, settings and window, when it is an open
-// instrument session that no other session's lock keeps out
-// (VI_ERROR_RSRC_LOCKED, traced as a refusal of `op`).
+// The session's instrument, settings and (when asked for) window, when it
+// is an open instrument session that no other session's lock keeps out
+// (VI_ERROR_RSRC_LOCKED, traced as a refusal of `op`). Neither a lock nor a
+// reference: the instrument lives as long as the process, and the rest is
+// its session's record.
 ViStatus TargetOf(ViSession vi, const char* op, Target& target, bool withWindow = false) {
-    if (!SimAccessViewOf(vi, withWindow, target.view)) {
+    target.instrument = SimInstrumentOf(vi);
+    if (target.instrument == nullptr || !SimAccessRecords().Read(vi, withWindow, target.view)) {
         return VI_ERROR_INV_OBJECT;
     }
-    target.instrument = target.view.instrument;
     if (target.instrument->definition.messageBased) {
         return SimNotRegisterBased(vi, op);
     }
@@ -321,6 +324,7 @@ ViStatus MapAddress(ViSession vi, ViUInt16 space, uint64_t offset, ViBusSize siz
     if (!session->access.Map(space, offset, size)) {
         return VI_ERROR_WINDOW_MAPPED;
     }
+    SimAccessRecords().SetWindow(vi, session->access.Window());
     *address = reinterpret_cast<ViAddr>(static_cast<uintptr_t>(kWindowOrigin));
     return VI_SUCCESS;
 }
@@ -475,7 +479,11 @@ ViStatus _VI_FUNC viUnmapAddress(ViSession vi) {
     if (status != VI_SUCCESS) {
         return status;
     }
-    return session->access.Unmap() ? VI_SUCCESS : VI_ERROR_WINDOW_NMAPPED;
+    if (!session->access.Unmap()) {
+        return VI_ERROR_WINDOW_NMAPPED;
+    }
+    SimAccessRecords().SetWindow(vi, session->access.Window());
+    return VI_SUCCESS;
 }
 
 }  // extern "C"

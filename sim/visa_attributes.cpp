@@ -8,6 +8,7 @@
 #include "macro/visa_functions.h"
 #include "sim/sim_attributes.h"
 #include "sim/event_contexts.h"
+#include "sim/access_records.h"
 #include "sim/simulator.h"
 #include "sim/visa_locks.h"
 #include "visa/visa.h"
@@ -114,7 +115,11 @@ ViStatus _VI_FUNC viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState valu
         }
     }
     AttributeContext context = ContextOf(*session);
-    return SetSessionAttribute(context, attribute, value);
+    const ViStatus status = SetSessionAttribute(context, attribute, value);
+    if (status == VI_SUCCESS && session->kind == SimObjectKind::Instrument) {
+        SimAccessRecords().Sync(vi, session->settings);
+    }
+    return status;
 }
 
 }  // extern "C"

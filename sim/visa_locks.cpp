@@ -72,11 +72,8 @@ ViStatus LockStatus(LockOutcome outcome, LockKind kind, ViUInt32 timeoutMs, cons
 
 }  // namespace
 
-ViStatus SimCheckAccess(ViSession vi, SimInstrument& instrument, const char* op) {
+ViStatus SimCheckLockedAccess(ViSession vi, SimInstrument& instrument, const char* op) {
     ResourceLocks& locks = instrument.locks;
-    if (!locks.anyHeld.load(std::memory_order_acquire)) {
-        return VI_SUCCESS;
-    }
     AcquireSRWLockShared(&locks.lock);
     const bool may = locks.table.MayAccess(vi);
     ReleaseSRWLockShared(&locks.lock);

@@ -8,7 +8,13 @@
 // VI_ERROR_RSRC_LOCKED (another session holds it exclusively, or shares it
 // without `vi`), traced as a refusal of `op`. Every operation that a lock
 // keeps out (accesses, moves, maps, setting attributes, ...) asks this first.
-ViStatus SimCheckAccess(ViSession vi, SimInstrument& instrument, const char* op);
+// An instrument that no session locked costs one load here, inline, as
+// every single access asks.
+ViStatus SimCheckLockedAccess(ViSession vi, SimInstrument& instrument, const char* op);
+inline ViStatus SimCheckAccess(ViSession vi, SimInstrument& instrument, const char* op) {
+    return instrument.locks.anyHeld.load(std::memory_order_acquire) ? SimCheckLockedAccess(vi, instrument, op)
+                                                                     : VI_SUCCESS;
+}
 
 // Releases every lock that session `vi` holds on `instrument`: it is closing.
 void SimReleaseLocks(ViSession vi, SimInstrument& instrument);

@@ -26,7 +26,7 @@ public:
     void Peek16(ViSession vi, ViAddr address, uint16_t* value) {
         *value = static_cast<uint16_t>(Read("peek16", vi, address));
     }
-    void Peek32(ViSession vi, ViAddr address, uint32_t* value) { *value = Read("peek32", vi, address); }
+    void Peek32(ViSession vi, ViAddr address, ViUInt32* value) { *value = Read("peek32", vi, address); }
     void Poke8(ViSession vi, ViAddr address, uint8_t value) { Write("poke8", vi, address, value); }
     void Poke16(ViSession vi, ViAddr address, uint16_t value) { Write("poke16", vi, address, value); }
     void Poke32(ViSession vi, ViAddr address, uint32_t value) { Write("poke32", vi, address, value); }

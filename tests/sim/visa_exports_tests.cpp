@@ -57,6 +57,21 @@ std::vector<Operation> ExportedOperations() {
     return ReadTable(ProgramFolder() + "\\visa_exports.txt");
 }
 
+// The names in the module's export directory, as the loader reads them.
+std::set<std::string> ExportedNames(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    std::set<std::string> found;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        found.insert(reinterpret_cast<const char*>(base + names[i]));
+    }
+    return found;
+}
+
 FARPROC ByOrdinal(HMODULE module, int ordinal) {
     return GetProcAddress(module, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
 }
@@ -132,6 +147,19 @@ TEST_P(VisaExports, EachOperationIsAFunctionOfItsOwn) {
         const auto inserted = functions.emplace(byName, operation.name);
         EXPECT_TRUE(inserted.second) << operation.name << " is " << inserted.first->second;
     }
+}
+
+// Nothing else is exported: no function of the simulator's own, no symbol of
+// the C++ runtime.
+TEST_P(VisaExports, ExportsTheOperationsAndNothingElse) {
+    std::set<std::string> expected;
+    for (const Operation& operation : StandardOperations()) {
+        expected.insert(operation.name);
+    }
+    if (std::string(GetParam()) == "ztvisa32.dll") {
+        expected.insert("viZTMacro");
+    }
+    EXPECT_EQ(ExportedNames(module_), expected);
 }
 
 // The names are plain: no x86 decoration, no leading underscore.
