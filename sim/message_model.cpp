@@ -133,6 +133,9 @@ MessageReply MessageModel::Reply(const std::string& text, uint64_t readyAtUs) co
 CommandOutcome MessageModel::Command(const std::string& command, uint64_t nowUs) {
     CommandOutcome outcome;
     const std::string folded = FoldCommand(command);
+    if (folded.empty()) {
+        return outcome;  // an empty message: nothing to do, and no error
+    }
     const auto found = byQuery_.find(folded);
     if (found == byQuery_.end()) {
         if (!SetProperty(command)) {

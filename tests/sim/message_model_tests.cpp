@@ -159,6 +159,18 @@ TEST(MessageModel, ErrorQueueKeepsItsOldestEntries) {
     EXPECT_TRUE(model.ErrorQueueEmpty());
 }
 
+// An empty message (a lone termination, "\r\n" against a "\n" one, END
+// alone) is no command: an instrument passes over it.
+TEST(MessageModel, AnEmptyCommandIsNoCommandError) {
+    const MessageDefinition definition = Multimeter();
+    MessageModel model(definition);
+    for (const char* empty : {"", " ", "\r", " \t "}) {
+        const CommandOutcome outcome = model.Command(empty, 0);
+        EXPECT_FALSE(outcome.reply.present) << '"' << empty << '"';
+    }
+    EXPECT_TRUE(model.ErrorQueueEmpty());
+}
+
 TEST(MessageModel, ResetRestoresDefaultsAndEmptiesTheQueue) {
     const MessageDefinition definition = Multimeter();
     MessageModel model(definition);
