@@ -36,8 +36,9 @@ bool EndsWithFolded(const std::string& folded, const std::string& suffix) {
     return folded.size() >= suffix.size() && folded.compare(folded.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A decimal number: strtod's hexadecimal form ("0x5") is no instrument's.
 bool ParseReal(const std::string& text, double& value) {
-    if (text.empty() || IsBlank(text.front())) return false;
+    if (text.empty() || IsBlank(text.front()) || text.find_first_of("xX") != std::string::npos) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);

@@ -119,6 +119,9 @@ TEST(MessageModel, PropertiesTakeValuesOfTheirTypeInRange) {
         {"VOLT -1", "VOLT?", "5\n", range},
         {"VOLT abc", "VOLT?", "5\n", range},
         {"VOLT 1e400", "VOLT?", "5\n", range},
+        {"VOLT 0x5", "VOLT?", "5\n", range},   // C's hexadecimal is no instrument's number
+        {"VOLT 0x1p1", "VOLT?", "5\n", range},
+        {"VOLT nan", "VOLT?", "5\n", range},
         {"VOLT ", "VOLT?", "5\n", command},  // no value: no setter matches
         {"RANG low", "RANG?", "LOW\n", none},
         {"RANG MEDIUM", "RANG?", "AUTO\n", range},
