@@ -269,6 +269,9 @@ void LabMessage(ViSession manager) {
     CommaArrays(dmm);
     AttributesAndTheRackBeside(manager, dmm, scope);
     LAB_CHECK(LabTraced("\"op\": \"viQueryf\"", "*IDN?\\n", NULL));
+    /* A time-out's read is traced with its status; a block's bytes escaped. */
+    LAB_CHECK(LabTraced("\"op\": \"viRead\"", "\"count\": 0", "\"status\": \"0xBFFF0015\"", NULL));
+    LAB_CHECK(LabTraced("\"op\": \"viRead\"", "\"bytes\": \"#18\\u0000\\u0001", "\"count\": 12", NULL));
     LAB_STATUS(viClose(scope), VI_SUCCESS);
     LAB_STATUS(viClose(dmm), VI_SUCCESS);
 }
