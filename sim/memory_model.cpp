@@ -43,43 +43,48 @@ uint64_t SwappedLanes(uint64_t w) {
     return w;
 }
 
-// Copies `count` elements of T from `from` to `to` (both byte buffers),
-// turning each one's bytes round when `swap` says so.
+// Turns round the bytes of `count` elements of T from `from` to `to`, a
+// 64-bit word at a time (for narrower elements, where a 64-bit word is a
+// register); the elements that do not fill a word are left. Answers how
+// many elements it did.
 template <typename T>
-void CopySwapped(const uint8_t* from, bool swap, size_t count, uint8_t* to) {
-    if (!swap || sizeof(T) == 1) {
-        std::memcpy(to, from, count * sizeof(T));
-        return;
+size_t SwapWords(const uint8_t* from, size_t count, uint8_t* to) {
+    if (sizeof(T) == 8 || sizeof(void*) != 8) {
+        return 0;
     }
-    size_t i = 0;
-    // Only where a 64-bit word is a register: on a 32-bit processor the
-    // loop below, one byte swap an element, is the faster.
-    if (sizeof(T) < 8 && sizeof(void*) == 8) {
-        const size_t words = count * sizeof(T) / 8;
-        for (size_t w = 0; w < words; ++w) {
-            uint64_t word;
-            std::memcpy(&word, from + w * 8, 8);
-            word = SwappedLanes<sizeof(T)>(word);
-            std::memcpy(to + w * 8, &word, 8);
-        }
-        i = words * 8 / sizeof(T);
+    const size_t words = count * sizeof(T) / 8;
+    for (size_t w = 0; w < words; ++w) {
+        uint64_t word;
+        std::memcpy(&word, from + w * 8, 8);
+        word = SwappedLanes<sizeof(T)>(word);
+        std::memcpy(to + w * 8, &word, 8);
     }
-    for (; i < count; ++i) {
-        T v;
-        std::memcpy(&v, from + i * sizeof(T), sizeof(T));
-        v = Swapped(v);
-        std::memcpy(to + i * sizeof(T), &v, sizeof(T));
-    }
+    return words * 8 / sizeof(T);
 }
 
 template <typename T>
 void CopyIn(const uint8_t* from, bool swap, size_t count, T* values) {
-    CopySwapped<T>(from, swap, count, reinterpret_cast<uint8_t*>(values));
+    if (!swap || sizeof(T) == 1) {
+        std::memcpy(values, from, count * sizeof(T));
+        return;
+    }
+    for (size_t i = SwapWords<T>(from, count, reinterpret_cast<uint8_t*>(values)); i < count; ++i) {
+        T v;
+        std::memcpy(&v, from + i * sizeof(T), sizeof(T));
+        values[i] = Swapped(v);
+    }
 }
 
 template <typename T>
 void CopyOut(const T* values, bool swap, size_t count, uint8_t* to) {
-    CopySwapped<T>(reinterpret_cast<const uint8_t*>(values), swap, count, to);
+    if (!swap || sizeof(T) == 1) {
+        std::memcpy(to, values, count * sizeof(T));
+        return;
+    }
+    for (size_t i = SwapWords<T>(reinterpret_cast<const uint8_t*>(values), count, to); i < count; ++i) {
+        const T v = Swapped(values[i]);
+        std::memcpy(to + i * sizeof(T), &v, sizeof(T));
+    }
 }
 
 }  // namespace
