@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
+#include "bench/sim_message_bench.h"
 #include "bench/sim_event_bench.h"
 #include "macro/macroext.h"
 #include "macro/visa_functions.h"
@@ -293,5 +294,6 @@ int main() {
     std::printf("sim (f) viFindRsrc over %d instruments (target 1 ms): all of them %.1f us, by a condition on "
                 "attributes %.1f us, one by its name %.1f us\n",
                 kFindInstruments, find.all, find.condition, find.one);
-    return PrintEventLatencies(sim, manager) ? 0 : 1;
+    const bool events = PrintEventLatencies(sim, manager);
+    return PrintMessageCosts(folder) && events ? 0 : 1;
 }

@@ -17,6 +17,7 @@ ViEventType EventTypeOf(EventKind kind) {
     switch (kind) {
     case EventKind::Signal: return VI_EVENT_VXI_SIGP;
     case EventKind::Interrupt: return VI_EVENT_VXI_VME_INTR;
+    case EventKind::ServiceRequest: return VI_EVENT_SERVICE_REQ;
     default: return 0;
     }
 }
@@ -25,6 +26,7 @@ EventKind EventKindOf(ViEventType type) {
     switch (type) {
     case VI_EVENT_VXI_SIGP: return EventKind::Signal;
     case VI_EVENT_VXI_VME_INTR: return EventKind::Interrupt;
+    case VI_EVENT_SERVICE_REQ: return EventKind::ServiceRequest;
     default: return EventKind::None;
     }
 }

@@ -11,13 +11,13 @@
 
 #include "sim/instrument_definition.h"
 
-// A set of event kinds, one bit each (KindBit); Signal and Interrupt are all
-// the simulator raises.
+// A set of event kinds, one bit each (KindBit): all the simulator raises.
 using KindSet = unsigned;
 constexpr KindSet KindBit(EventKind kind) {
     return 1u << static_cast<unsigned>(kind);
 }
-constexpr KindSet kAllKinds = KindBit(EventKind::Signal) | KindBit(EventKind::Interrupt);
+constexpr KindSet kAllKinds =
+    KindBit(EventKind::Signal) | KindBit(EventKind::Interrupt) | KindBit(EventKind::ServiceRequest);
 
 // Ways of receiving an event, as bits.
 constexpr unsigned kByQueue = 1;

@@ -207,6 +207,21 @@ void Deliver(EventHub& hub, SimInstrument& instrument, const EventAction& event)
     }
 }
 
+// Under the instrument's lock: the service requests of a message-based
+// instrument that came due, one event each; true with the next one's time
+// when one is still to come.
+bool FireServiceRequests(SimInstrument& instrument, uint64_t& nextDueUs) {
+    EventHub* hub = Hub();
+    bool more = false;
+    const size_t due = instrument.message->instrument.TakeDueServiceRequests(NowUs(), more, nextDueUs);
+    EventAction request;
+    request.kind = EventKind::ServiceRequest;
+    for (size_t i = 0; hub != nullptr && i < due; ++i) {
+        Deliver(*hub, instrument, request);
+    }
+    return more;
+}
+
 // On the timer thread: raises what is due and says when the next one is.
 bool FireDue(SimInstrument* instrument, uint64_t& nextDueUs) {
     AcquireSRWLockExclusive(&instrument->lock);
@@ -215,6 +230,11 @@ bool FireDue(SimInstrument* instrument, uint64_t& nextDueUs) {
         SimAdvanceModel(*instrument);
         SimEventsAfterAccess(*instrument, false);
         pending = instrument->model->NextEventDue(nextDueUs);
+    }
+    uint64_t requestDueUs = 0;
+    if (instrument->message != nullptr && FireServiceRequests(*instrument, requestDueUs)) {
+        nextDueUs = pending && nextDueUs < requestDueUs ? nextDueUs : requestDueUs;
+        pending = true;
     }
     ReleaseSRWLockExclusive(&instrument->lock);
     return pending;
@@ -409,6 +429,17 @@ void SimEventsDeliverRaised(SimInstrument& instrument, bool wrote) {
     }
     uint64_t dueUs = 0;
     if (wrote && model.NextEventDue(dueUs)) {
+        hub->timer.Schedule(&instrument, dueUs);
+    }
+}
+
+void SimEventsScheduleServiceRequests(SimInstrument& instrument) {
+    uint64_t dueUs = 0;
+    if (instrument.message == nullptr || !instrument.message->instrument.NextServiceRequestDue(dueUs)) {
+        return;
+    }
+    EventHub* hub = Hub();
+    if (hub != nullptr) {
         hub->timer.Schedule(&instrument, dueUs);
     }
 }

@@ -42,6 +42,11 @@ inline void SimEventsAfterAccess(SimInstrument& instrument, bool wrote) {
     }
 }
 
+// After a command to a message-based instrument, outside its lock: the
+// timer raises VI_EVENT_SERVICE_REQ when the next service request it
+// asserted comes due.
+void SimEventsScheduleServiceRequests(SimInstrument& instrument);
+
 // A session is being closed: no event reaches it any more, a wait on it
 // returns, and the call waits for a handler of it that is running to return
 // (unless that handler is the caller). The session table closes its event

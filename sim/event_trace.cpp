@@ -12,6 +12,10 @@ void EventFields(TraceLine& line, const std::string& quotedResource, const char*
     if (session != 0) {
         line.Hex("session", session);
     }
+    if (event.kind == EventKind::ServiceRequest) {
+        line.Text("event", "service request");
+        return;
+    }
     line.Text("event", event.kind == EventKind::Interrupt ? "interrupt" : "signal").Hex("statusId", event.statusId);
     if (event.kind == EventKind::Interrupt) {
         line.Number("level", static_cast<uint64_t>(event.level));

@@ -9,6 +9,7 @@
 
 #include "sim/memory_definition.h"
 #include "sim/instrument_identity.h"
+#include "sim/message_definition.h"
 
 struct RegisterDefinition {
     std::string name;
@@ -22,8 +23,8 @@ struct RegisterDefinition {
 
 // An event that a rule raises instead of changing a register: a VXI signal
 // (its status word is 16 bits) or a VME interrupt at `level` 1 to 7 (its
-// status/ID is 32 bits).
-enum class EventKind { None, Signal, Interrupt };
+// status/ID is 32 bits); or a message-based instrument's service request.
+enum class EventKind { None, Signal, Interrupt, ServiceRequest };
 
 struct EventAction {
     EventKind kind = EventKind::None;
@@ -59,6 +60,8 @@ struct InstrumentDefinition {
     std::vector<RegisterDefinition> registers;
     std::vector<RuleDefinition> rules;
     MemoryDefinition memory;
+    bool messageBased = false;  // a GPIB, TCPIP, USB or ASRL instrument: `message` instead of registers
+    MessageDefinition message;
 };
 
 // The mask of a register's `width` bits.

@@ -7,6 +7,7 @@
 #include "sim/index_table.h"
 #include "sim/instrument_file_memory.h"
 #include "sim/instrument_file_identity.h"
+#include "sim/instrument_file_message.h"
 #include "sim/json_document.h"
 #include "sim/json_positions.h"
 #include "sim/text_file.h"
@@ -21,7 +22,9 @@ const char* const kInstrumentKeys[] = {"resource", "space", "timeoutMs", "vendor
                                        // the bus's byte order and the memory blocks: instrument_file_memory.cpp
                                        "byteOrder", "memory",
                                        // who the instrument is: instrument_file_identity.cpp reads these
-                                       "alias", "manfId", "modelCode", "manfName", "modelName", "slot"};
+                                       "alias", "manfId", "modelCode", "manfName", "modelName", "slot",
+                                       // a message-based instrument's: instrument_file_message.cpp reads these
+                                       "termination", "dialogues", "properties", "errors", "reads", "blocks"};
 const char* const kRegisterKeys[] = {"name", "address", "width", "reset", "readOnly", "clearOnWrite", "reads",
                                      "description"};
 const char* const kRuleKeys[] = {"when", "then", "description"};
@@ -348,6 +351,14 @@ bool Checker::Instrument(const Placed& value, InstrumentDefinition& definition) 
     IdentityRefusal identityRefusal;
     if (!ReadInstrumentIdentity(*value.json, definition.resource, definition.identity, identityRefusal)) {
         return FailAt(Member(value, identityRefusal.key), identityRefusal.message);
+    }
+    definition.messageBased = IsMessageResource(definition.identity.name);
+    definition.message.address = AddressOf(definition.identity.name);
+    MessageFileRefusal messageRefusal;
+    if (!ReadMessageKeys(*value.json, value.node, positions_, definition.messageBased, definition.message,
+                         messageRefusal)) {
+        return Fail(messageRefusal.atKey ? positions_.KeyAt(messageRefusal.node) : positions_.ValueAt(messageRefusal.node),
+                    messageRefusal.message);
     }
     const Placed space = Member(value, "space");
     if (space.json != nullptr && !Space(space, definition.space)) {

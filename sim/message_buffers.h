@@ -56,8 +56,15 @@ public:
     // The bytes that may be read now (the bytes waiting).
     size_t ReadyBytes(uint64_t nowUs) const;
     void Clear();
+    // Drops the front reply when a read has taken part of it.
+    void DiscardPartRead();
 
 private:
+    void PopFront();
+
     std::deque<MessageReply> replies_;
     size_t taken_ = 0;  // bytes of the front reply already read
+    // The last reply read whole: let go at the next Queue(), so that a read
+    // of a large block costs its copy and not the release of its memory.
+    std::string retired_;
 };

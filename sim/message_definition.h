@@ -50,7 +50,17 @@ struct BlockDefinition {
     std::vector<int64_t> data;
 };
 
+// Where the instrument is, from its resource name, as its attributes report it.
+struct MessageAddress {
+    uint16_t primary = 0;         // GPIB
+    uint16_t secondary = 0xFFFF;  // GPIB; 0xFFFF (VI_NO_SEC_ADDR): none
+    std::string host;             // TCPIP
+    std::string device;           // TCPIP INSTR: "inst0"
+    uint16_t port = 0;            // TCPIP SOCKET
+};
+
 struct MessageDefinition {
+    MessageAddress address;
     std::string readTermination = "\n";   // ends each reply
     std::string writeTermination = "\n";  // ends each command (END ends one too)
     std::vector<DialogueDefinition> dialogues;

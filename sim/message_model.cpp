@@ -36,8 +36,9 @@ bool EndsWithFolded(const std::string& folded, const std::string& suffix) {
     return folded.size() >= suffix.size() && folded.compare(folded.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A decimal number: strtod's hexadecimal form ("0x5") is no instrument's.
 bool ParseReal(const std::string& text, double& value) {
-    if (text.empty() || IsBlank(text.front())) return false;
+    if (text.empty() || IsBlank(text.front()) || text.find_first_of("xX") != std::string::npos) return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
@@ -133,6 +134,9 @@ MessageReply MessageModel::Reply(const std::string& text, uint64_t readyAtUs) co
 CommandOutcome MessageModel::Command(const std::string& command, uint64_t nowUs) {
     CommandOutcome outcome;
     const std::string folded = FoldCommand(command);
+    if (folded.empty()) {
+        return outcome;  // an empty message: nothing to do, and no error
+    }
     const auto found = byQuery_.find(folded);
     if (found == byQuery_.end()) {
         if (!SetProperty(command)) {

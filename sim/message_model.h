@@ -16,6 +16,10 @@
 
 #include "sim/message_definition.h"
 
+// A query or command as matching sees it: without surrounding blanks, in
+// lower case.
+std::string FoldCommand(const std::string& text);
+
 struct MessageReply {
     bool present = false;  // false: the command replies nothing
     std::string bytes;     // the reply with its read termination
@@ -41,6 +45,9 @@ public:
     // the instrument sends nothing unasked.
     bool Streamed(std::string& bytes);
 
+    // Whether a dialogue, property, block or the error queue answers `query`.
+    bool Answers(const std::string& query) const { return byQuery_.count(FoldCommand(query)) != 0; }
+
     bool ErrorQueueEmpty() const { return errors_.empty(); }
     // A property's value, in the form its query replies with.
     const std::string& Value(size_t property) const { return values_[property]; }
@@ -65,10 +72,6 @@ private:
     size_t readsTaken_ = 0;
     std::unordered_map<std::string, Match> byQuery_;  // by the folded, trimmed query
 };
-
-// A query or command as matching sees it: without surrounding blanks, in
-// lower case.
-std::string FoldCommand(const std::string& text);
 
 // A value of a property as the instrument takes it: true and `canonical`
 // set to the form its query replies with, or false when it is not of the

@@ -51,6 +51,25 @@ size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs) {
     return due;
 }
 
+size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs, bool& more, uint64_t& nextUs) {
+    ExclusiveLock lock(&lock_);
+    const size_t due = TakeDueServiceRequests(nowUs);
+    more = !serviceRequestsDue_.empty();
+    if (more) {
+        nextUs = *std::min_element(serviceRequestsDue_.begin(), serviceRequestsDue_.end());
+    }
+    return due;
+}
+
+bool MessageInstrument::NextServiceRequestDue(uint64_t& atUs) {
+    ExclusiveLock lock(&lock_);
+    if (serviceRequestsDue_.empty()) {
+        return false;
+    }
+    atUs = *std::min_element(serviceRequestsDue_.begin(), serviceRequestsDue_.end());
+    return true;
+}
+
 bool MessageInstrument::ServiceRequested(uint64_t nowUs) {
     const auto comeDue = std::remove_if(serviceRequestsDue_.begin(), serviceRequestsDue_.end(),
                                         [nowUs](uint64_t at) { return at <= nowUs; });
@@ -66,17 +85,41 @@ bool MessageInstrument::ServiceRequested(uint64_t nowUs) {
 MessageSession::MessageSession(MessageInstrument& instrument)
     : instrument_(instrument), assembler_(instrument.definition().writeTermination) {}
 
+void MessageSession::Apply(const MessageSessionSettings& settings) {
+    ExclusiveLock lock(instrument_.lock());
+    settings_ = settings;
+}
+
+void MessageSession::Run(const std::string& command, uint64_t nowUs) {
+    CommandOutcome outcome = instrument_.model().Command(command, nowUs);
+    output_.Queue(std::move(outcome.reply));
+    if (outcome.requestsService) {
+        instrument_.RequestService(outcome.serviceRequestAtUs);
+    }
+}
+
 void MessageSession::Write(const char* bytes, size_t count, bool end) {
     ExclusiveLock lock(instrument_.lock());
     const uint64_t now = instrument_.clock().Microseconds();
     for (const std::string& command : assembler_.Receive(bytes, count, end)) {
-        CommandOutcome outcome = instrument_.model().Command(command, now);
-        output_.Queue(std::move(outcome.reply));
-        if (outcome.requestsService) {
-            instrument_.RequestService(outcome.serviceRequestAtUs);
-        }
+        Run(command, now);
     }
     WakeAllConditionVariable(instrument_.changed());
+}
+
+bool MessageSession::Trigger() {
+    ExclusiveLock lock(instrument_.lock());
+    if (!instrument_.model().Answers("*TRG")) {
+        return false;
+    }
+    Run("*TRG", instrument_.clock().Microseconds());
+    WakeAllConditionVariable(instrument_.changed());
+    return true;
+}
+
+void MessageSession::DiscardPartReply() {
+    ExclusiveLock lock(instrument_.lock());
+    output_.DiscardPartRead();
 }
 
 MessageReadResult MessageSession::Read(char* buffer, size_t count) {

@@ -47,6 +47,11 @@ public:
     bool ServiceRequested(uint64_t nowUs);
     // Takes the requests due by `nowUs` (for the event that each one raises).
     size_t TakeDueServiceRequests(uint64_t nowUs);
+    // The same for a thread that does not hold the lock (the event timer),
+    // with the time of the next request still to come (`more`).
+    size_t TakeDueServiceRequests(uint64_t nowUs, bool& more, uint64_t& nextUs);
+    // Takes the lock: the time of the earliest request not yet due.
+    bool NextServiceRequestDue(uint64_t& atUs);
     void ClearServiceRequest() { requested_ = false; }
 
 private:
@@ -78,7 +83,10 @@ public:
     explicit MessageSession(MessageInstrument& instrument);
 
     MessageInstrument& instrument() { return instrument_; }
+    // For a session that one thread uses; Apply() is for one that many
+    // threads may read and write at once.
     MessageSessionSettings& settings() { return settings_; }
+    void Apply(const MessageSessionSettings& settings);
 
     // The bytes of a viWrite: the commands they complete are run, and their
     // replies queued for this session only.
@@ -93,8 +101,16 @@ public:
     size_t BytesWaiting();
     // viClear: what was written and not yet a command, and every reply.
     void Clear();
+    // viAssertTrigger: runs the command "*TRG" when the instrument answers
+    // it (a dialogue of that query); false when it has none.
+    bool Trigger();
+    // Drops what is left of a reply already partly read (a flush of the
+    // formatted read buffer in the middle of a message).
+    void DiscardPartReply();
 
 private:
+    void Run(const std::string& command, uint64_t nowUs);
+
     MessageInstrument& instrument_;
     MessageSessionSettings settings_;
     CommandAssembler assembler_;

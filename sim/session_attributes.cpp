@@ -6,6 +6,7 @@
 
 #include "macro/visa_functions.h"
 #include "version.h"
+#include "sim/message_attributes.h"
 
 const char kSimulatorMaker[] = "Zantrel visasim";
 
@@ -249,6 +250,11 @@ const AttributeRow* FindAttribute(ViAttr id) {
             return &row;
         }
     }
+    for (size_t i = 0; i < kMessageAttributeRowCount; ++i) {
+        if (kMessageAttributeRows[i].id == id) {
+            return &kMessageAttributeRows[i];
+        }
+    }
     return nullptr;
 }
 
@@ -256,6 +262,11 @@ const AttributeRow* FindAttributeNamed(const std::string& name) {
     for (const AttributeRow& row : kRows) {
         if (SameNameIgnoringCase(row.name, name)) {
             return &row;
+        }
+    }
+    for (size_t i = 0; i < kMessageAttributeRowCount; ++i) {
+        if (SameNameIgnoringCase(kMessageAttributeRows[i].name, name)) {
+            return &kMessageAttributeRows[i];
         }
     }
     return nullptr;

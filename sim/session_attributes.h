@@ -15,6 +15,8 @@
 #include "sim/resource_name.h"
 #include "visa/visa.h"
 
+class FormattedSession;
+
 // What a program may set on an instrument session, one per session. The
 // memory accesses read the increments, byte orders and privileges; the
 // event queue reads the queue's length and fixes it at the session's first
@@ -52,6 +54,7 @@ struct AttributeContext {
     uint16_t lockState = VI_NO_LOCK;
     uint32_t managerSession = 0;
     WindowView window;
+    FormattedSession* message = nullptr;  // a message-based session's I/O (message_attributes.cpp)
 };
 
 enum class AttributeType { UInt8, UInt16, Int16, UInt32, Int32, BusAddress, BusSize, Session, String };

@@ -1,6 +1,7 @@
 #include "sim/simulator.h"
 
 #include <atomic>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "common/one_time_init.h"
@@ -203,11 +204,17 @@ ViStatus SimOpen(ViSession manager, const char* name, ViSession* session) {
     }
     AcquireSRWLockExclusive(&instrument->lock);
     const bool made = SimMakeModels(*instrument);
+    if (made && instrument->definition.messageBased && instrument->message == nullptr) {
+        instrument->message = std::make_unique<SimMessageInstrument>(instrument->definition.message);
+    }
     ReleaseSRWLockExclusive(&instrument->lock);
     if (!made) {
         return VI_ERROR_ALLOC;
     }
     const std::shared_ptr<SimSession> object = NewObject(SimObjectKind::Instrument, manager, instrument);
+    if (instrument->message != nullptr) {
+        object->message = std::make_unique<FormattedSession>(instrument->message->instrument);
+    }
     const ViSession opened = SimAddObject(object);
     if (opened == 0) {
         return SimSessionOf(manager) == nullptr ? VI_ERROR_INV_OBJECT : VI_ERROR_ALLOC;
@@ -302,6 +309,10 @@ ViStatus SimNotMessageBased(ViObject object, const char* op) {
     return Refuse(object, op, "not message-based");
 }
 
+ViStatus SimNotRegisterBased(ViObject object, const char* op) {
+    return Refuse(object, op, "not register-based");
+}
+
 const std::vector<std::unique_ptr<SimInstrument>>& SimInstruments() {
     static const std::vector<std::unique_ptr<SimInstrument>> none;
     SimState* state = State();
@@ -371,6 +382,28 @@ void SimTraceLock(SimInstrument& instrument, const char* op, ViSession vi, const
             line.Text("lock", kind);
         }
         line.Text("result", result);
+        state.trace.Write(line);
+    }
+}
+
+bool SimTraceOn() {
+    SimState* state = State();
+    return state != nullptr && state->trace.enabled();
+}
+
+void SimTraceMessage(SimInstrument& instrument, const char* op, const std::string* bytes, ViStatus status) {
+    SimState& state = *g_state;
+    if (state.trace.enabled()) {
+        TraceLine line(state.clock.TenthsOfMicroseconds());
+        line.Json("resource", instrument.quotedResource.c_str()).Text("op", op);
+        if (bytes != nullptr) {
+            // A long message is cut, so that its line fits; "count" is its length.
+            const size_t kShown = 256;
+            line.Json("bytes", Quoted(bytes->substr(0, kShown)).c_str()).Number("count", bytes->size());
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(status));
+        line.Text("status", text);
         state.trace.Write(line);
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/find_list.h"
+#include "sim/formatted_session.h"
 #include "sim/instrument_definition.h"
 #include "sim/register_model.h"
 #include "sim/session_access.h"
@@ -21,6 +22,7 @@
 #include "sim/sim_trace.h"
 #include "sim/resource_locks.h"
 #include "sim/session_attributes.h"
+#include "sim/sim_message.h"
 #include "visa/visa.h"
 
 // The bus errors that an instrument's accesses met, under its lock.
@@ -40,6 +42,7 @@ struct SimInstrument {
     std::unique_ptr<RegisterModel> model;     // made when first opened, kept afterwards
     SimMemory memory;
     ResourceLocks locks;                      // the sessions' locks on it (visa_locks.cpp)
+    std::unique_ptr<SimMessageInstrument> message;  // a message-based one's, made when first opened (visa_message.cpp)
 };
 
 // The kinds of object a caller holds a number of.
@@ -58,6 +61,7 @@ struct SimSession {
     FoundNames found;          // a find list's names (visa_find.cpp)
     SessionAccess access;      // an instrument session's window (visa_access.cpp)
     EventAction event;  // an event context's event
+    std::unique_ptr<FormattedSession> message;  // a message-based session's I/O (visa_message.cpp)
 };
 
 // Reads the instrument file unless it was read before, and opens a resource
@@ -77,6 +81,8 @@ SimInstrument* SimInstrumentOf(ViSession vi);
 // register-based session (or on the resource manager).
 ViStatus SimNotSimulated(ViObject object, const char* op);
 ViStatus SimNotMessageBased(ViObject object, const char* op);
+// Likewise for a register operation on a message-based session.
+ViStatus SimNotRegisterBased(ViObject object, const char* op);
 
 // The object of an open number; null for a closed or unknown one.
 std::shared_ptr<SimSession> SimSessionOf(ViObject object);
@@ -114,5 +120,10 @@ class SimTrace;
 SimTrace* SimTraceIfOn();
 // Applies what is due in the instrument's model; under the instrument's lock.
 void SimAdvanceModel(SimInstrument& instrument);
+// Whether the trace is on (a message-based operation then keeps its bytes).
+bool SimTraceOn();
+// The trace's line of a message-based operation: the bytes it wrote or read
+// (null: none) and its status.
+void SimTraceMessage(SimInstrument& instrument, const char* op, const std::string* bytes, ViStatus status);
 // The trace's line before the accesses of a native macro call.
 void SimTraceMacro(SimInstrument& instrument, uint32_t count);

@@ -75,6 +75,9 @@ ViStatus TargetOf(ViSession vi, const char* op, Target& target, bool withWindow 
     if (target.instrument == nullptr || !SimAccessRecords().Read(vi, withWindow, target.view)) {
         return VI_ERROR_INV_OBJECT;
     }
+    if (target.instrument->definition.messageBased) {
+        return SimNotRegisterBased(vi, op);
+    }
     return SimCheckAccess(vi, *target.instrument, op);
 }
 
@@ -83,6 +86,9 @@ ViStatus WindowOf(ViSession vi, const char* op, std::shared_ptr<SimSession>& ses
     session = SimSessionOf(vi);
     if (session == nullptr || session->kind != SimObjectKind::Instrument) {
         return VI_ERROR_INV_OBJECT;
+    }
+    if (session->instrument->definition.messageBased) {
+        return SimNotRegisterBased(vi, op);
     }
     return SimCheckAccess(vi, *session->instrument, op);
 }

@@ -39,6 +39,7 @@ AttributeContext ContextOf(SimSession& session) {
         context.lockState = SimLockState(*session.instrument);
         context.managerSession = session.parent;
         context.window = session.access.View();
+        context.message = session.message.get();
     }
     return context;
 }

@@ -176,8 +176,29 @@ ViStatus FindResources(ViSession sesn, ViConstString expr, ViPFindList list, ViP
     return VI_SUCCESS;
 }
 
-ViStatus ParseResource(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum,
-                       ViChar rsrcClass[], ViChar expanded[], ViChar aliasIfExists[]) {
+// The trace's line of a parse: the name as the program gave it, and what
+// it expanded to or the status that refused it.
+void TraceParse(const char* op, const char* name, const std::string& expanded, ViStatus status) {
+    SimTrace& trace = SimTraceOf();
+    if (!trace.enabled()) {
+        return;
+    }
+    auto quote = [](const std::string& text) {
+        return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    const std::string quotedName = quote(name != nullptr ? name : "");
+    TraceLine line(SimClockOf().TenthsOfMicroseconds());
+    line.Json("resource", "null").Text("op", op).Json("name", quotedName.c_str());
+    if (status == VI_SUCCESS) {
+        line.Json("expanded", quote(expanded).c_str());
+    } else {
+        line.Hex("status", static_cast<ViUInt32>(status));
+    }
+    trace.Write(line);
+}
+
+ViStatus ParseResourceName(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum,
+                           ViChar rsrcClass[], ViChar expanded[], ViChar aliasIfExists[], std::string& canonical) {
     if (!IsManager(rmSesn)) {
         return VI_ERROR_INV_OBJECT;
     }
@@ -203,8 +224,20 @@ ViStatus ParseResource(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfTyp
     }
     CopyText(rsrcClass, parsed.resourceClass);
     CopyText(expanded, parsed.canonical);
+    canonical = parsed.canonical;
     CopyText(aliasIfExists, instrument != nullptr ? instrument->definition.identity.alias : std::string());
     return VI_SUCCESS;
+}
+
+ViStatus ParseResource(const char* op, ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType,
+                       ViPUInt16 intfNum, ViChar rsrcClass[], ViChar expanded[], ViChar aliasIfExists[]) {
+    std::string canonical;
+    const ViStatus status =
+        ParseResourceName(rmSesn, rsrcName, intfType, intfNum, rsrcClass, expanded, aliasIfExists, canonical);
+    if (status != VI_ERROR_INV_OBJECT) {
+        TraceParse(op, rsrcName, canonical, status);
+    }
+    return status;
 }
 
 }  // namespace
@@ -233,7 +266,7 @@ ViStatus _VI_FUNC viFindNext(ViFindList vi, ViChar _VI_FAR desc[]) {
 
 ViStatus _VI_FUNC viParseRsrc(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt16 intfType, ViPUInt16 intfNum) {
     try {
-        return ParseResource(rmSesn, rsrcName, intfType, intfNum, nullptr, nullptr, nullptr);
+        return ParseResource("viParseRsrc", rmSesn, rsrcName, intfType, intfNum, nullptr, nullptr, nullptr);
     } catch (...) {
         return VI_ERROR_ALLOC;
     }
@@ -243,7 +276,8 @@ ViStatus _VI_FUNC viParseRsrcEx(ViSession rmSesn, ViConstRsrc rsrcName, ViPUInt1
                                 ViChar _VI_FAR rsrcClass[], ViChar _VI_FAR expandedUnaliasedName[],
                                 ViChar _VI_FAR aliasIfExists[]) {
     try {
-        return ParseResource(rmSesn, rsrcName, intfType, intfNum, rsrcClass, expandedUnaliasedName, aliasIfExists);
+        return ParseResource("viParseRsrcEx", rmSesn, rsrcName, intfType, intfNum, rsrcClass, expandedUnaliasedName,
+                             aliasIfExists);
     } catch (...) {
         return VI_ERROR_ALLOC;
     }

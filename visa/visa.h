@@ -217,6 +217,13 @@ ViStatus _VI_FUNC viUsbControlIn(ViSession vi, ViInt16 bmRequestType, ViInt16 bR
 #define VI_INTF_TCPIP                    (6)
 #define VI_INTF_USB                      (7)
 
+/* I/O protocols (VI_ATTR_IO_PROT) */
+#define VI_PROT_NORMAL                   (1)
+#define VI_PROT_FDC                      (2)
+#define VI_PROT_HS488                    (3)
+#define VI_PROT_4882_STRS                (4)
+#define VI_PROT_USBTMC_VENDOR            (5)
+
 /* Address spaces */
 #define VI_LOCAL_SPACE                   (0)
 #define VI_A16_SPACE                     (1)

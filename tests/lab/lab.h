@@ -30,5 +30,6 @@ void LabFind(ViSession manager);
 void LabLocks(ViSession manager);
 void LabMemory(ViSession manager);
 void LabEvents(ViSession manager);
+void LabMessage(ViSession manager);
 
 #endif

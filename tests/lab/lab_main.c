@@ -17,6 +17,7 @@ static const struct LabArea kAreas[] = {
     {"locks", LabLocks},
     {"memory", LabMemory},
     {"events", LabEvents},
+    {"message", LabMessage},
 };
 
 int main(void) {

@@ -144,6 +144,31 @@ TEST_F(FindAttrLock, AFindIsTracedWithItsExpressionAndCount) {
     }
 }
 
+TEST_F(FindAttrLock, AParseIsTracedWithTheNameAndWhatItExpandedTo) {
+    ViUInt16 type = 0;
+    ViUInt16 number = 0;
+    char resourceClass[VI_FIND_BUFLEN];
+    char expanded[VI_FIND_BUFLEN];
+    char alias[VI_FIND_BUFLEN];
+    ASSERT_EQ(vi_.parseRsrc(manager_, "vxi0::16::instr", &type, &number), VI_SUCCESS);
+    ASSERT_EQ(vi_.parseRsrcEx(manager_, "DMM", &type, &number, resourceClass, expanded, alias), VI_SUCCESS);
+    ASSERT_EQ(vi_.parseRsrc(manager_, "SCOPE", &type, &number), VI_ERROR_RSRC_NFOUND);
+    const std::vector<std::string> lines = TraceLines();
+    const std::string expected[] = {
+        "\"resource\": null, \"op\": \"viParseRsrc\", \"name\": \"vxi0::16::instr\", \"expanded\": "
+        "\"VXI0::16::INSTR\"}",
+        "\"resource\": null, \"op\": \"viParseRsrcEx\", \"name\": \"DMM\", \"expanded\": \"" +
+            std::string(expanded) + "\"}",
+        "\"resource\": null, \"op\": \"viParseRsrc\", \"name\": \"SCOPE\", \"status\": \"0xBFFF0011\"}",
+    };
+    ASSERT_EQ(lines.size(), 3u) << ReadTraceText(tracePath_);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t after = lines[i].find(", \"resource\"");
+        ASSERT_NE(after, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(after + 2), expected[i]);
+    }
+}
+
 TEST_F(FindAttrLock, FindRefusesWhatItCannotMatch) {
     FindAll("ASRL?*", VI_ERROR_RSRC_NFOUND);
     FindAll("?*{VI_ATTR_MANF_ID==0x1234}", VI_ERROR_RSRC_NFOUND);

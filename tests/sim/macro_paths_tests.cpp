@@ -23,6 +23,18 @@ using Json = nlohmann::ordered_json;
 
 // The shipped instruments, each twice: "SIM::SOFTWARE::n" without native
 // macros and "SIM::NATIVE::n" with them, without their aliases.
+// Macros reach registers: the shipped message-based instruments (those
+// with dialogues) are left out.
+void RegisterBasedOnly(Json& shipped) {
+    Json kept = Json::array();
+    for (const Json& instrument : shipped["instruments"]) {
+        if (!instrument.contains("dialogues")) {
+            kept.push_back(instrument);
+        }
+    }
+    shipped["instruments"] = kept;
+}
+
 Json Twins(const Json& shipped) {
     Json file = {{"visasim", 1}, {"instruments", Json::array()}};
     for (size_t i = 0; i < shipped["instruments"].size(); ++i) {
@@ -70,6 +82,7 @@ protected:
             return;
         }
         shipped_ = Json::parse(ReadTextFile(SimFolder() + "\\instruments.json"));
+        RegisterBasedOnly(shipped_);
         tracePath_ = TestFilePath("paths-trace.jsonl");
         DeleteFileA(tracePath_.c_str());
         UseInstrumentText(Twins(shipped_).dump(2), tracePath_);

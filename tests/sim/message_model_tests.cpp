@@ -119,6 +119,9 @@ TEST(MessageModel, PropertiesTakeValuesOfTheirTypeInRange) {
         {"VOLT -1", "VOLT?", "5\n", range},
         {"VOLT abc", "VOLT?", "5\n", range},
         {"VOLT 1e400", "VOLT?", "5\n", range},
+        {"VOLT 0x5", "VOLT?", "5\n", range},   // C's hexadecimal is no instrument's number
+        {"VOLT 0x1p1", "VOLT?", "5\n", range},
+        {"VOLT nan", "VOLT?", "5\n", range},
         {"VOLT ", "VOLT?", "5\n", command},  // no value: no setter matches
         {"RANG low", "RANG?", "LOW\n", none},
         {"RANG MEDIUM", "RANG?", "AUTO\n", range},
@@ -156,6 +159,18 @@ TEST(MessageModel, ErrorQueueKeepsItsOldestEntries) {
     EXPECT_EQ(ReplyTo(model, "SYST:ERR?"), "-100,\"Command error\"\n");
     EXPECT_EQ(ReplyTo(model, "SYST:ERR?"), "-222,\"Data out of range\"\n");
     EXPECT_EQ(ReplyTo(model, "SYST:ERR?"), "0,\"No error\"\n");
+    EXPECT_TRUE(model.ErrorQueueEmpty());
+}
+
+// An empty message (a lone termination, "\r\n" against a "\n" one, END
+// alone) is no command: an instrument passes over it.
+TEST(MessageModel, AnEmptyCommandIsNoCommandError) {
+    const MessageDefinition definition = Multimeter();
+    MessageModel model(definition);
+    for (const char* empty : {"", " ", "\r", " \t "}) {
+        const CommandOutcome outcome = model.Command(empty, 0);
+        EXPECT_FALSE(outcome.reply.present) << '"' << empty << '"';
+    }
     EXPECT_TRUE(model.ErrorQueueEmpty());
 }
 

@@ -146,6 +146,30 @@ TEST(MessageSession, StatusByteShowsReplyErrorsAndServiceRequest) {
     EXPECT_EQ(f.instrument.TakeDueServiceRequests(f.clock.now), 0u);
 }
 
+// The event timer asks when the next request is due and takes those that
+// came due, each once, whether or not the status byte was read meanwhile.
+TEST(MessageSession, TheTimerFindsEachServiceRequestOnceAtItsTime) {
+    Fixture f;
+    MessageSession session(f.instrument);
+    uint64_t next = 0;
+    bool more = false;
+    EXPECT_FALSE(f.instrument.NextServiceRequestDue(next));
+    Send(session, "INIT\n");
+    f.clock.now += 100;
+    Send(session, "INIT\n");
+    ASSERT_TRUE(f.instrument.NextServiceRequestDue(next));
+    EXPECT_EQ(next, 1300u);
+    f.clock.now = 1300;
+    EXPECT_EQ(f.instrument.TakeDueServiceRequests(f.clock.now, more, next), 1u);
+    ASSERT_TRUE(more);
+    EXPECT_EQ(next, 1400u);
+    f.clock.now = 1400;
+    EXPECT_EQ(session.ReadStatusByte() & 0x40, 0x40);
+    EXPECT_EQ(f.instrument.TakeDueServiceRequests(f.clock.now, more, next), 1u) << "read by the status byte, still raised";
+    EXPECT_FALSE(more);
+    EXPECT_EQ(f.instrument.TakeDueServiceRequests(f.clock.now, more, next), 0u);
+}
+
 TEST(MessageSession, StreamedReadsAnswerAReadWithNothingQueued) {
     MessageDefinition definition;
     definition.reads = {"+1.0", "+2.0"};

@@ -135,14 +135,6 @@ const RefusedCase kNotSimulatedCases[] = {
     REFUSED(viGpibPassControl, kNotSimulated, 5, VI_NO_SEC_ADDR),
     REFUSED(viVxiCommandQuery, kNotSimulated, VI_VXI_CMD16_RESP16, 0xCDFF, &b.count),
     REFUSED(viTerminate, kNotSimulated, VI_NULL, 1),
-    RefusedCase{"viVSPrintf", kNotSimulated,
-                [](HMODULE module, ViSession vi, Buffers& b) { return CallVSPrintf(module, vi, b.bytes, "%d", 5); }},
-    RefusedCase{"viVSScanf", kNotSimulated,
-                [](HMODULE module, ViSession vi, Buffers& b) {
-                    return CallVSScanf(module, vi, b.bytes, "%ld", &b.number);
-                }},
-    REFUSED(viSPrintf, kNotSimulated, b.bytes, "%d", 5),
-    REFUSED(viSScanf, kNotSimulated, b.bytes, "%ld", &b.number),
 };
 
 const RefusedCase kMessageCases[] = {
@@ -164,6 +156,14 @@ const RefusedCase kMessageCases[] = {
                 [](HMODULE module, ViSession vi, Buffers&) { return CallVPrintf(module, vi, "%d\n", 5); }},
     RefusedCase{"viVScanf", kNotMessageBased,
                 [](HMODULE module, ViSession vi, Buffers& b) { return CallVScanf(module, vi, "%ld", &b.number); }},
+    RefusedCase{"viVSPrintf", kNotMessageBased,
+                [](HMODULE module, ViSession vi, Buffers& b) { return CallVSPrintf(module, vi, b.bytes, "%d", 5); }},
+    RefusedCase{"viVSScanf", kNotMessageBased,
+                [](HMODULE module, ViSession vi, Buffers& b) {
+                    return CallVSScanf(module, vi, b.bytes, "%ld", &b.number);
+                }},
+    REFUSED(viSPrintf, kNotMessageBased, b.bytes, "%d", 5),
+    REFUSED(viSScanf, kNotMessageBased, b.bytes, "%ld", &b.number),
     RefusedCase{"viVQueryf", kNotMessageBased,
                 [](HMODULE module, ViSession vi, Buffers& b) {
                     return CallVQueryf(module, vi, "*IDN?\n", "%ld", &b.number);
