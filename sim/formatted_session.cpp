@@ -5,19 +5,9 @@
 
 #include "sim/formatted_input.h"
 #include "sim/formatted_output.h"
+#include "sim/srw_lock.h"
 
 namespace {
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
-    ~ExclusiveLock() { ReleaseSRWLockExclusive(lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    SRWLOCK* lock_;
-};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -170,7 +160,7 @@ ViStatus FormattedSession::PrintfLocked(const char* format, va_list* arguments, 
 }
 
 ViStatus FormattedSession::Printf(const char* format, va_list* arguments, std::string* traced) {
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     return PrintfLocked(format, arguments, traced);
 }
 
@@ -209,7 +199,7 @@ ViStatus FormattedSession::ScanfLocked(const char* format, va_list* arguments, u
 }
 
 ViStatus FormattedSession::Scanf(const char* format, va_list* arguments, uint32_t timeoutMs, std::string* traced) {
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     return ScanfLocked(format, arguments, timeoutMs, traced);
 }
 
@@ -217,7 +207,7 @@ ViStatus FormattedSession::Scanf(const char* format, va_list* arguments, uint32_
 // the reply is read, so that a query without '\n' is a whole command too.
 ViStatus FormattedSession::Queryf(const char* writeFormat, const char* readFormat, va_list* arguments,
                                   uint32_t timeoutMs, std::string* traced) {
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     ViStatus status = PrintfLocked(writeFormat, arguments, traced);
     if (status != VI_SUCCESS) {
         return status;
@@ -233,7 +223,7 @@ ViStatus FormattedSession::BufWrite(const char* bytes, size_t count, size_t& wri
     if (bytes == nullptr && count > 0) {
         return VI_ERROR_USER_BUF;
     }
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     QueueForWrite(bytes, count, traced);
     written = count;
     return VI_SUCCESS;
@@ -246,7 +236,7 @@ ViStatus FormattedSession::BufRead(char* buffer, size_t count, uint32_t timeoutM
     if (buffer == nullptr && count > 0) {
         return VI_ERROR_USER_BUF;
     }
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     if (readAt_ >= readBuffer_.size()) {
         const MessageReadResult result = DeviceRead(buffer, count, timeoutMs);
         read = result.count;
@@ -278,7 +268,7 @@ ViStatus FormattedSession::SetBuf(uint16_t mask, uint32_t size) {
     if (size < kMinBufferSize || size > kMaxBufferSize) {
         return VI_ERROR_ALLOC;
     }
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     if ((mask & VI_READ_BUF) != 0) {
         readBufferSize_ = size;
     }
@@ -298,7 +288,7 @@ ViStatus FormattedSession::Flush(uint16_t mask, uint32_t timeoutMs, std::string*
         return VI_ERROR_INV_MASK;
     }
     (void)timeoutMs;
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     if ((mask & VI_WRITE_BUF) != 0) {
         FlushWriteBuffer(true, traced);
     }
@@ -321,7 +311,7 @@ ViStatus FormattedSession::Flush(uint16_t mask, uint32_t timeoutMs, std::string*
 }
 
 void FormattedSession::Clear() {
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     writeBuffer_.clear();
     readBuffer_.clear();
     readAt_ = 0;

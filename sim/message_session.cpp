@@ -1,19 +1,9 @@
 #include "sim/message_session.h"
+#include "sim/srw_lock.h"
 
 #include <algorithm>
 
 namespace {
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
-    ~ExclusiveLock() { ReleaseSRWLockExclusive(lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    SRWLOCK* lock_;
-};
 
 ViStatus StatusOf(ReadEnd end) {
     switch (end) {
@@ -52,7 +42,7 @@ size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs) {
 }
 
 size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs, bool& more, uint64_t& nextUs) {
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     const size_t due = TakeDueServiceRequests(nowUs);
     more = !serviceRequestsDue_.empty();
     if (more) {
@@ -62,7 +52,7 @@ size_t MessageInstrument::TakeDueServiceRequests(uint64_t nowUs, bool& more, uin
 }
 
 bool MessageInstrument::NextServiceRequestDue(uint64_t& atUs) {
-    ExclusiveLock lock(&lock_);
+    ExclusiveLock lock(lock_);
     if (serviceRequestsDue_.empty()) {
         return false;
     }
@@ -86,7 +76,7 @@ MessageSession::MessageSession(MessageInstrument& instrument)
     : instrument_(instrument), assembler_(instrument.definition().writeTermination) {}
 
 void MessageSession::Apply(const MessageSessionSettings& settings) {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     settings_ = settings;
 }
 
@@ -99,7 +89,7 @@ void MessageSession::Run(const std::string& command, uint64_t nowUs) {
 }
 
 void MessageSession::Write(const char* bytes, size_t count, bool end) {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     const uint64_t now = instrument_.clock().Microseconds();
     for (const std::string& command : assembler_.Receive(bytes, count, end)) {
         Run(command, now);
@@ -108,7 +98,7 @@ void MessageSession::Write(const char* bytes, size_t count, bool end) {
 }
 
 bool MessageSession::Trigger() {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     if (!instrument_.model().Answers("*TRG")) {
         return false;
     }
@@ -118,13 +108,13 @@ bool MessageSession::Trigger() {
 }
 
 void MessageSession::DiscardPartReply() {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     output_.DiscardPartRead();
 }
 
 MessageReadResult MessageSession::Read(char* buffer, size_t count) {
     MessageReadResult result;
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     MessageClock& clock = instrument_.clock();
     const uint64_t start = clock.Microseconds();
     const uint64_t deadline = settings_.timeoutMs == VI_TMO_INFINITE
@@ -165,7 +155,7 @@ MessageReadResult MessageSession::Read(char* buffer, size_t count) {
 }
 
 uint16_t MessageSession::ReadStatusByte() {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     const uint64_t now = instrument_.clock().Microseconds();
     uint16_t status = 0;
     if (output_.HoldsReply(now)) status |= 0x10;
@@ -178,12 +168,12 @@ uint16_t MessageSession::ReadStatusByte() {
 }
 
 size_t MessageSession::BytesWaiting() {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     return output_.ReadyBytes(instrument_.clock().Microseconds());
 }
 
 void MessageSession::Clear() {
-    ExclusiveLock lock(instrument_.lock());
+    ExclusiveLock lock(*instrument_.lock());
     assembler_.Clear();
     output_.Clear();
 }

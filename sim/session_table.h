@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include "sim/srw_lock.h"
+
 template <typename T>
 class SessionTable {
 public:
@@ -44,7 +46,7 @@ public:
     // Takes a slot for `object`, with `tag` (see TagOf); 0 when every slot
     // is taken (or retired).
     uint32_t Add(std::shared_ptr<T> object, const void* tag = nullptr) {
-        Exclusive freeLock(freeLock_);
+        ExclusiveLock freeLock(freeLock_);
         if (freeCount_ == 0) {
             return 0;
         }
@@ -52,7 +54,7 @@ public:
         freeHead_ = (freeHead_ + 1) % kSlots;
         --freeCount_;
         Slot& slot = slots_[index];
-        Exclusive slotLock(slot.lock);
+        ExclusiveLock slotLock(slot.lock);
         const uint32_t number = (slot.generation << kIndexBits) | index;
         slot.object = std::move(object);
         slot.tag.store(tag, std::memory_order_release);
@@ -81,7 +83,7 @@ public:
         if (slot == nullptr) {
             return nullptr;
         }
-        Shared slotLock(slot->lock);
+        SharedLock slotLock(slot->lock);
         return slot->number.load(std::memory_order_relaxed) == number ? slot->object : nullptr;
     }
 
@@ -94,7 +96,7 @@ public:
         if (slot == nullptr) {
             return false;
         }
-        Shared slotLock(slot->lock);
+        SharedLock slotLock(slot->lock);
         if (slot->number.load(std::memory_order_relaxed) != number) {
             return false;
         }
@@ -109,10 +111,10 @@ public:
         if (slot == nullptr) {
             return nullptr;
         }
-        Exclusive freeLock(freeLock_);
+        ExclusiveLock freeLock(freeLock_);
         std::shared_ptr<T> object;
         {
-            Exclusive slotLock(slot->lock);
+            ExclusiveLock slotLock(slot->lock);
             if (slot->number.load(std::memory_order_relaxed) != number) {
                 return nullptr;
             }
@@ -140,7 +142,7 @@ public:
         for (const Slot& slot : slots_) {
             uint32_t number = 0;
             {
-                Shared slotLock(slot.lock);
+                SharedLock slotLock(slot.lock);
                 const uint32_t open = slot.number.load(std::memory_order_relaxed);
                 if (open != 0 && match(static_cast<const T&>(*slot.object))) {
                     number = open;
@@ -154,7 +156,7 @@ public:
 
     // For the tests: lets a slot's generations run out sooner.
     void SetGenerationForTest(uint32_t index, uint32_t generation) {
-        Exclusive slotLock(slots_[index].lock);
+        ExclusiveLock slotLock(slots_[index].lock);
         slots_[index].generation = generation;
     }
 
@@ -165,28 +167,6 @@ private:
         std::atomic<const void*> tag{nullptr};
         uint32_t generation = 1;
         std::shared_ptr<T> object;
-    };
-
-    class Exclusive {
-    public:
-        explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-        ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
-        Exclusive(const Exclusive&) = delete;
-        Exclusive& operator=(const Exclusive&) = delete;
-
-    private:
-        SRWLOCK& lock_;
-    };
-
-    class Shared {
-    public:
-        explicit Shared(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockShared(&lock_); }
-        ~Shared() { ReleaseSRWLockShared(&lock_); }
-        Shared(const Shared&) = delete;
-        Shared& operator=(const Shared&) = delete;
-
-    private:
-        SRWLOCK& lock_;
     };
 
     const Slot* SlotOf(uint32_t number) const {

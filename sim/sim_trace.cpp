@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/text_file.h"
+#include "sim/srw_lock.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ const char* ErrorText(AccessError error) {
 bool IsRead(const char* op) {
     return std::strncmp(op, "peek", 4) == 0 || (op[0] == 'i' && op[1] == 'n' && op[2] >= '0' && op[2] <= '9');
 }
-
-// The lock of the trace for the length of a scope.
-class Exclusive {
-public:
-    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
 
 }  // namespace
 
@@ -65,7 +54,7 @@ bool SimTrace::ContinuesRun(const std::string& quotedResource, const char* op, u
 
 void SimTrace::Access(uint64_t tenthsUs, const std::string& quotedResource, const char* op, uint64_t address,
                       const char* quotedRegister, uint64_t value, AccessError error) {
-    Exclusive hold(lock_);
+    ExclusiveLock hold(lock_);
     if (!enabled_) {
         return;
     }
@@ -100,7 +89,7 @@ void SimTrace::Refusal(uint64_t tenthsUs, const std::string* quotedResource, con
 }
 
 void SimTrace::Write(TraceLine& line) {
-    Exclusive hold(lock_);
+    ExclusiveLock hold(lock_);
     WriteLocked(line);
 }
 
@@ -112,12 +101,12 @@ void SimTrace::WriteLocked(TraceLine& line) {
 }
 
 void SimTrace::Trim() {
-    Exclusive hold(lock_);
+    ExclusiveLock hold(lock_);
     log_.Trim();
 }
 
 void SimTrace::Close() {
-    Exclusive hold(lock_);
+    ExclusiveLock hold(lock_);
     log_.Close();
     enabled_ = false;
     run_.open = false;

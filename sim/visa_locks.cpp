@@ -9,22 +9,12 @@
 #include <string>
 
 #include "visa/visa.h"
+#include "sim/srw_lock.h"
 
 namespace {
 
 // The standard's access keys travel in 256-byte buffers, terminator included.
 constexpr size_t kKeyBytes = 256;
-
-class Exclusive {
-public:
-    explicit Exclusive(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~Exclusive() { ReleaseSRWLockExclusive(&lock_); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
 
 // Publishes whether any lock is held, and wakes the sessions waiting: the
 // table changed. Under the locks' lock.
@@ -91,7 +81,7 @@ void SimReleaseLocks(ViSession vi, SimInstrument& instrument) {
     }
     bool released = false;
     {
-        Exclusive guard(locks.lock);
+        ExclusiveLock guard(locks.lock);
         released = locks.table.ReleaseAll(vi);
         if (released) {
             Changed(locks);
@@ -154,7 +144,7 @@ ViStatus _VI_FUNC viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, 
         LockOutcome outcome = LockOutcome::Busy;
         bool closedMeanwhile = false;
         {
-            Exclusive guard(locks.lock);
+            ExclusiveLock guard(locks.lock);
             outcome = LockWaiting(locks, vi, kind, requestedKey != nullptr ? &requested : nullptr, key, timeout);
             // A session closed while it waited must not keep what it got.
             if (outcome != LockOutcome::Busy && SimInstrumentOf(vi) != instrument) {
@@ -186,7 +176,7 @@ ViStatus _VI_FUNC viUnlock(ViSession vi) {
     ResourceLocks& locks = instrument->locks;
     UnlockOutcome outcome = UnlockOutcome::NotLocked;
     {
-        Exclusive guard(locks.lock);
+        ExclusiveLock guard(locks.lock);
         outcome = locks.table.Unlock(vi);
         if (outcome != UnlockOutcome::NotLocked) {
             Changed(locks);
